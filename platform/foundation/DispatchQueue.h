@@ -1,0 +1,89 @@
+// Dispatch queues: where the platform and the system hand work to run.
+//
+// - SerialDispatchQueue runs its tasks one at a time, in the order given, on a
+//   thread of its own (the host's module queues are these).
+// - ConcurrentDispatchQueue runs tasks in parallel on a fixed pool of threads.
+// - dispatch_get_global_queue() is the process-wide concurrent queue, the one
+//   place where the system's own code hands parallel work; it never makes
+//   threads itself.
+// - dispatch_apply runs body(0..n-1) on a queue and returns when all are done;
+//   the calling thread takes part, so it cannot starve even when the queue is
+//   busy or the caller is one of the queue's own threads.
+// - ManualDispatchQueue runs nothing until a test drains it by hand.
+//
+// All queues are thread-safe: async may be called from any thread. A queue's
+// destructor runs the tasks already queued, then joins its threads.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class DispatchQueue {
+ public:
+  using Task = std::function<void()>;
+  virtual ~DispatchQueue() = default;
+  virtual void async(Task task) = 0;
+};
+
+class SerialDispatchQueue final : public DispatchQueue {
+ public:
+  explicit SerialDispatchQueue(std::string label);
+  ~SerialDispatchQueue() override;
+  void async(Task task) override;
+  const std::string& label() const { return label_; }
+  // True when called from a task of this queue.
+  bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+ private:
+  void run();
+
+  const std::string label_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Task> tasks_;  // guarded by mutex_
+  bool stopping_ = false;   // guarded by mutex_
+  std::thread thread_;
+};
+
+class ConcurrentDispatchQueue final : public DispatchQueue {
+ public:
+  explicit ConcurrentDispatchQueue(size_t threadCount);
+  ~ConcurrentDispatchQueue() override;
+  void async(Task task) override;
+  size_t threadCount() const { return threads_.size(); }
+
+ private:
+  void run();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Task> tasks_;  // guarded by mutex_
+  bool stopping_ = false;   // guarded by mutex_
+  std::vector<std::thread> threads_;
+};
+
+class ManualDispatchQueue final : public DispatchQueue {
+ public:
+  void async(Task task) override;
+  // Runs queued tasks, including ones they queue, until none is left.
+  // Returns how many ran.
+  size_t runUntilIdle();
+  // Runs the oldest queued task, if any. Returns whether one ran.
+  bool runOne();
+  size_t pendingCount() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<Task> tasks_;  // guarded by mutex_
+};
+
+DispatchQueue& dispatch_get_global_queue();
+
+void dispatch_apply(size_t iterations, DispatchQueue& queue,
+                    const std::function<void(size_t)>& body);
