@@ -3,17 +3,26 @@
 // Ownership: always handled through NSDataPtr (a shared handle); the bytes
 // never change once made, so a handle may be read from any thread.
 // A null NSDataPtr stands for "no data".
+//
+// base64EncodedStringWithOptions: the standard alphabet with "=" padding
+// (RFC 4648); with NSDataBase64Encoding64CharacterLineLength the text is cut
+// into lines of 64 characters joined by CR LF, with no line ending after the
+// last line. Other option bits are ignored (one line).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 class NSData;
 using NSDataPtr = std::shared_ptr<const NSData>;
+
+using NSDataBase64EncodingOptions = uint64_t;
+inline constexpr NSDataBase64EncodingOptions NSDataBase64Encoding64CharacterLineLength = 1;
 
 class NSData {
  public:
@@ -26,6 +35,7 @@ class NSData {
   std::string_view view() const {
     return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()};
   }
+  std::string base64EncodedStringWithOptions(NSDataBase64EncodingOptions options) const;
 
   explicit NSData(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
