@@ -5,7 +5,8 @@
 // that was current when the calendar was made: the largest n, toward zero,
 // for which the start plus n days has not passed the end (so 23 hours across
 // midnight is 0 days, and across a spring-forward change 23 hours can be 1).
-// It is negative when `to` is earlier than `from`.
+// It is negative when `to` is earlier than `from`. No option changes a
+// difference, so `options` is accepted and not read.
 //
 // Ownership: shared handle (NSCalendarPtr); a calendar never changes once made.
 // Thread safety: components() may be called from several threads at once.

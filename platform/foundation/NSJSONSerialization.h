@@ -6,6 +6,7 @@
 // NSJSONSerializationErrorDomain and a description of the fault. Nothing is
 // thrown. With NSJSONWritingPrettyPrinted the text is indented over several
 // lines; member order is kept as the value holds it (keys are not sorted).
+// Other option bits are ignored.
 //
 // Stateless and thread-safe.
 #pragma once
