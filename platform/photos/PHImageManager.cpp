@@ -1,0 +1,91 @@
+#include "platform/photos/PHImageManager.h"
+
+#include <exception>
+
+#include "platform/foundation/NSLog.h"
+#include "platform/photos/ConfinedFile.h"
+
+namespace {
+
+constexpr size_t kWorkerThreads = 4;
+
+// EXIF orientation 1..8 as UIImageOrientation.
+int imageOrientationOf(int exifOrientation) {
+  static constexpr int table[] = {0, 4, 1, 5, 6, 3, 7, 2};
+  return exifOrientation >= 1 && exifOrientation <= 8 ? table[exifOrientation - 1] : 0;
+}
+
+struct DataResult {
+  NSDataPtr data;
+  std::string error;
+};
+
+DataResult readPhotoData(const PHAssetPtr& asset) {
+  if (!asset) return {nullptr, "no asset"};
+  if (asset->mediaType() != PHAssetMediaTypeImage) return {nullptr, "the asset is no photo"};
+  const PHAsset::FileRecord& file = asset->file();
+  const UniqueFd fd = openFileBelow(file.libraryFolder, file.relativePath);
+  if (!fd.valid()) return {nullptr, "the photo's file cannot be opened"};
+  std::optional<std::vector<uint8_t>> bytes = readFromFd(fd.get());
+  if (!bytes) return {nullptr, "the photo's file cannot be read"};
+  return {NSData::dataWithVector(std::move(*bytes)), {}};
+}
+
+}  // namespace
+
+PHImageManager::PHImageManager() : workers_(kWorkerThreads), orderedWorker_("photos.delivery") {}
+
+PHImageManager& PHImageManager::defaultManager() {
+  static PHImageManager manager;
+  return manager;
+}
+
+void PHImageManager::setDeliveryQueue(std::shared_ptr<DispatchQueue> queue) {
+  std::lock_guard lock(settingsMutex_);
+  deliveryQueue_ = std::move(queue);
+}
+
+void PHImageManager::setDelivery(Delivery delivery) {
+  std::lock_guard lock(settingsMutex_);
+  delivery_ = delivery;
+}
+
+PHImageRequestID PHImageManager::requestImageDataForAsset(PHAssetPtr asset,
+                                                          PHImageRequestOptionsPtr /*options*/,
+                                                          ResultHandler resultHandler) {
+  const PHImageRequestID requestID = ++lastRequestID_;
+  if (!resultHandler) return requestID;
+  std::shared_ptr<DispatchQueue> routed;
+  Delivery delivery;
+  {
+    std::lock_guard lock(settingsMutex_);
+    routed = deliveryQueue_;
+    delivery = delivery_;
+  }
+  DispatchQueue& queue = routed ? *routed
+                         : delivery == Delivery::InRequestOrder
+                             ? static_cast<DispatchQueue&>(orderedWorker_)
+                             : static_cast<DispatchQueue&>(workers_);
+  queue.async([asset = std::move(asset), requestID, handler = std::move(resultHandler)] {
+    serve(asset, requestID, handler);
+  });
+  return requestID;
+}
+
+void PHImageManager::serve(const PHAssetPtr& asset, PHImageRequestID requestID,
+                           const ResultHandler& handler) {
+  DataResult result = readPhotoData(asset);
+  Value info = Value::object();
+  info["PHImageResultRequestIDKey"] = requestID;
+  if (!result.error.empty()) info["PHImageErrorKey"] = result.error;
+  std::string dataUTI =
+      result.data ? std::string(uniformTypeIdentifier(asset->file().format)) : std::string();
+  const int orientation = result.data ? imageOrientationOf(asset->file().exifOrientation) : 0;
+  try {
+    handler(std::move(result.data), std::move(dataUTI), orientation, std::move(info));
+  } catch (const std::exception& error) {
+    NSLog(std::string("PHImageManager: a result handler threw: ") + error.what());
+  } catch (...) {
+    NSLog("PHImageManager: a result handler threw");
+  }
+}

@@ -1,0 +1,132 @@
+#include "platform/photos/PHPhotoLibrary.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/photos/LibraryFolderWalk.h"
+#include "platform/photos/MediaMetadata.h"
+
+namespace {
+
+std::mutex& sharedMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::shared_ptr<PHPhotoLibrary>& sharedLibrary() {
+  static std::shared_ptr<PHPhotoLibrary> library;
+  return library;
+}
+
+void replaceShared(std::shared_ptr<PHPhotoLibrary> library) {
+  std::lock_guard lock(sharedMutex());
+  sharedLibrary() = std::move(library);
+}
+
+std::string_view fileNameOf(std::string_view relativePath) {
+  const size_t slash = relativePath.rfind('/');
+  return slash == std::string_view::npos ? relativePath : relativePath.substr(slash + 1);
+}
+
+}  // namespace
+
+PHPhotoLibrary::PHPhotoLibrary(std::string folder)
+    : folder_(std::move(folder)), localZone_(icu::TimeZone::detectHostTimeZone()) {}
+
+std::shared_ptr<PHPhotoLibrary> PHPhotoLibrary::openLibrary(std::string folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    NSLog("PHPhotoLibrary: the library folder \"" + folder + "\" is not a readable folder");
+  }
+  return std::make_shared<PHPhotoLibrary>(std::move(folder));
+}
+
+void PHPhotoLibrary::setLibraryFolder(std::optional<std::string> folder) {
+  replaceShared(folder ? openLibrary(std::move(*folder)) : nullptr);
+}
+
+std::shared_ptr<PHPhotoLibrary> PHPhotoLibrary::sharedPhotoLibrary() {
+  std::lock_guard lock(sharedMutex());
+  return sharedLibrary();
+}
+
+std::optional<PHPhotoLibrary::CachedFile> PHPhotoLibrary::examine(
+    const std::string& relativePath) const {
+  const UniqueFd fd = openFileBelow(folder_, relativePath);
+  struct stat info {};
+  if (!fd.valid() || ::fstat(fd.get(), &info) != 0) return std::nullopt;  // gone meanwhile
+  CachedFile result{FileStamp::of(info), nullptr};
+
+  uint8_t leading[kMediaSniffLength];
+  const ssize_t got = ::pread(fd.get(), leading, sizeof leading, 0);
+  const std::optional<MediaFormat> format = detectMediaFormat(
+      std::span<const uint8_t>(leading, got > 0 ? static_cast<size_t>(got) : 0),
+      fileNameOf(relativePath));
+  if (!format) return result;
+
+  const MediaMetadata metadata = readMediaMetadata(fd.get(), *format);
+  std::optional<NSDate> creationDate;
+  if (metadata.captureTime) {
+    creationDate = metadata.captureTime->toDate(*localZone_);
+  } else if (metadata.containerCreationDate) {
+    creationDate = metadata.containerCreationDate;
+  } else {
+    creationDate = NSDate::dateWithTimeIntervalSince1970(
+        static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9);
+  }
+  PHAsset::FileRecord file{folder_, relativePath, *format, result.stamp.size,
+                           metadata.exifOrientation};
+  result.asset = std::make_shared<const PHAsset>(identifierForRelativePath(relativePath),
+                                                 creationDate, std::move(file));
+  return result;
+}
+
+std::vector<PHAssetPtr> PHPhotoLibrary::allAssets() {
+  const std::vector<FoundFile> files = listFilesBelow(folder_);
+
+  std::vector<std::optional<CachedFile>> entries(files.size());
+  std::vector<size_t> unknown;  // indexes of files not read yet, or changed
+  {
+    std::lock_guard lock(cacheMutex_);
+    for (size_t i = 0; i < files.size(); ++i) {
+      const auto cached = cache_.find(files[i].relativePath);
+      if (cached != cache_.end() && cached->second.stamp == files[i].stamp) {
+        entries[i] = cached->second;
+      } else {
+        unknown.push_back(i);
+      }
+    }
+  }
+
+  // Reading metadata is the slow part of a first listing; spread it out.
+  dispatch_apply(unknown.size(), dispatch_get_global_queue(), [&](size_t k) {
+    entries[unknown[k]] = examine(files[unknown[k]].relativePath);
+  });
+
+  std::vector<PHAssetPtr> assets;
+  std::unordered_map<std::string, CachedFile> refreshed;
+  refreshed.reserve(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!entries[i]) continue;
+    if (entries[i]->asset) assets.push_back(entries[i]->asset);
+    refreshed.emplace(files[i].relativePath, std::move(*entries[i]));
+  }
+  {
+    std::lock_guard lock(cacheMutex_);
+    cache_ = std::move(refreshed);  // files no longer there drop out
+  }
+  std::ranges::sort(assets, [](const PHAssetPtr& a, const PHAssetPtr& b) {
+    return a->localIdentifier() < b->localIdentifier();
+  });
+  return assets;
+}
+
+ScopedPhotoLibraryFolder::ScopedPhotoLibraryFolder(std::string folder)
+    : previous_(PHPhotoLibrary::sharedPhotoLibrary()) {
+  PHPhotoLibrary::setLibraryFolder(std::move(folder));
+}
+
+ScopedPhotoLibraryFolder::~ScopedPhotoLibraryFolder() { replaceShared(std::move(previous_)); }

@@ -1,0 +1,78 @@
+// PHPhotoLibrary: the photo library, a folder of photo and video files.
+//
+// The folder is a platform setting (setLibraryFolder); the app's fetches go to
+// the shared library over it. Opening a library (setting the folder) fixes
+// the time zone in which EXIF capture times without an offset are read, as a
+// phone does when it imports a photo; a library opened later, under another
+// zone, reads them in that zone.
+//
+// Which files are assets: photos (JPEG, HEIF/HEIC, AVIF, PNG, WebP, TIFF, GIF,
+// BMP) and videos (MOV, MP4, M4V, 3GP), told by their content or, when the
+// content says nothing, by their extension. Subfolders are walked; symbolic
+// links are never followed (not even those pointing inside the folder), and
+// only regular files count.
+//
+// Every listing reads the folder as it is at the time of the call. What was
+// read from inside a file is kept while the file is unchanged (same size,
+// modification time in nanoseconds and inode), so a repeated listing only
+// lists the folder and stats its files.
+//
+// Thread-safe: setters and listings may be called from any thread. Never
+// throws; a folder that cannot be read lists no assets.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unicode/timezone.h>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/photos/ConfinedFile.h"
+#include "platform/photos/PHAsset.h"
+
+class PHPhotoLibrary {
+ public:
+  // Opens a library over `folder` and makes it the shared one; none clears
+  // the setting. Logs a line when the folder is not a readable folder.
+  static void setLibraryFolder(std::optional<std::string> folder);
+  // The shared library, or null when no folder is set.
+  static std::shared_ptr<PHPhotoLibrary> sharedPhotoLibrary();
+
+  // A library over `folder`, independent of the shared one.
+  static std::shared_ptr<PHPhotoLibrary> openLibrary(std::string folder);
+
+  const std::string& folder() const { return folder_; }
+  // Every asset of the folder as it is now, ordered by localIdentifier.
+  std::vector<PHAssetPtr> allAssets();
+
+  explicit PHPhotoLibrary(std::string folder);
+  PHPhotoLibrary(const PHPhotoLibrary&) = delete;
+  PHPhotoLibrary& operator=(const PHPhotoLibrary&) = delete;
+
+ private:
+  struct CachedFile {
+    FileStamp stamp;
+    PHAssetPtr asset;  // null: the file is not media
+  };
+  std::optional<CachedFile> examine(const std::string& relativePath) const;
+
+  const std::string folder_;
+  const std::unique_ptr<icu::TimeZone> localZone_;
+  std::mutex cacheMutex_;
+  std::unordered_map<std::string, CachedFile> cache_;  // by relative path; guarded
+};
+
+// Sets the shared library's folder for its lifetime and then puts back the
+// library that was shared before (tests).
+class ScopedPhotoLibraryFolder {
+ public:
+  explicit ScopedPhotoLibraryFolder(std::string folder);
+  ~ScopedPhotoLibraryFolder();
+  ScopedPhotoLibraryFolder(const ScopedPhotoLibraryFolder&) = delete;
+  ScopedPhotoLibraryFolder& operator=(const ScopedPhotoLibraryFolder&) = delete;
+
+ private:
+  std::shared_ptr<PHPhotoLibrary> previous_;
+};
