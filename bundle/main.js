@@ -1,0 +1,95 @@
+// Quorvane's script bundle: lists the photo library, scans the newest photos
+// for duplicate and similar pairs, and prints what it found. It registers the
+// root component "Quorvane"; the native side mounts it after launch.
+'use strict';
+
+const { OpenCvModule } = NativeModules;
+
+function formatBytes(bytes) {
+  if (bytes < 1024) return `${bytes} B`;
+  const units = ['KB', 'MB', 'GB', 'TB'];
+  let value = bytes / 1024;
+  let unit = 0;
+  while (value >= 1024 && unit < units.length - 1) {
+    value /= 1024;
+    unit += 1;
+  }
+  return `${value.toFixed(value < 10 ? 1 : 0)} ${units[unit]}`;
+}
+
+function parseListing(text) {
+  if (text === '') return [];
+  return JSON.parse(text);
+}
+
+function totalSize(entries) {
+  return entries.reduce((sum, entry) => sum + (entry.fileSize || 0), 0);
+}
+
+function describe(path, byPath) {
+  const entry = byPath.get(path);
+  if (!entry) return path;
+  const details = [entry.date, entry.fileSize !== undefined ? formatBytes(entry.fileSize) : null]
+    .filter(Boolean)
+    .join(', ');
+  return details ? `${path} (${details})` : path;
+}
+
+function scanSlice(count, nextIndex) {
+  return new Promise((resolve) => {
+    OpenCvModule.calculateSimilarity3(count, nextIndex, (progress) => resolve(progress));
+  });
+}
+
+async function scanLibrary(count) {
+  let nextIndex = 0;
+  let slice = 0;
+  for (;;) {
+    const progress = await scanSlice(count, nextIndex);
+    slice += 1;
+    const percent = Math.floor(progress.progressRate * 100);
+    console.log(`  slice ${slice}: ${percent}% scanned, ${(progress.response || []).length} pairs compared`);
+    if (progress.nextIndex === 0) return progress.response || [];
+    nextIndex = progress.nextIndex;
+  }
+}
+
+function printPairs(title, pairs, byPath, showScore) {
+  console.log(`${title}: ${pairs.length}`);
+  for (const pair of pairs) {
+    const score = showScore ? `  score ${Number(pair.similarity).toFixed(6)}` : '';
+    console.log(`  ${describe(pair.imagepath1, byPath)}`);
+    console.log(`    ~ ${describe(pair.imagepath2, byPath)}${score}`);
+  }
+}
+
+async function run() {
+  const photos = parseListing(await OpenCvModule.fetchAllImagesWithSize());
+  const videos = parseListing(await OpenCvModule.fetchAllVideosWithSize());
+  console.log(`Photos: ${photos.length} (${formatBytes(totalSize(photos))})`);
+  console.log(`Videos: ${videos.length} (${formatBytes(totalSize(videos))})`);
+
+  const byPath = new Map(photos.map((photo) => [photo.path, photo]));
+  console.log(`Scanning ${photos.length} photos for duplicates and similar photos...`);
+  const pairs = await scanLibrary(0);
+
+  const duplicates = pairs.filter((pair) => pair.isduplicate);
+  const similar = pairs.filter((pair) => pair.issimilar);
+  printPairs('Duplicate pairs', duplicates, byPath, false);
+  printPairs('Similar pairs', similar, byPath, true);
+
+  const sample = similar[0] || duplicates[0];
+  if (sample) {
+    const score = await OpenCvModule.calculateSimilarity2(sample.imagepath1, sample.imagepath2);
+    console.log(`Score of ${sample.imagepath1} against ${sample.imagepath2}: ${score}`);
+  }
+  console.log(`Done: ${pairs.length} pairs compared, ${duplicates.length} duplicate, ${similar.length} similar.`);
+}
+
+function Quorvane() {
+  // A failure is rethrown outside the promise chain, so that the host reports
+  // it with its stack as an uncaught script error and the run ends in failure.
+  run().catch((error) => setTimeout(() => { throw error; }, 0));
+}
+
+AppRegistry.registerComponent('Quorvane', () => Quorvane);
