@@ -1,0 +1,116 @@
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/uikit/ImageDecoding.h"
+
+namespace {
+
+struct Reader {
+  const NSData& data;
+  size_t offset = 0;
+};
+
+int readFromMemory(GifFileType* gif, GifByteType* into, int wanted) {
+  auto* reader = static_cast<Reader*>(gif->UserData);
+  const size_t count = std::min(static_cast<size_t>(wanted), reader->data.length() - reader->offset);
+  std::memcpy(into, reader->data.bytes() + reader->offset, count);
+  reader->offset += count;
+  return static_cast<int>(count);
+}
+
+void closeGif(GifFileType* gif) {
+  int error = 0;
+  DGifCloseFile(gif, &error);
+}
+
+// Reads the first frame's rows into `indices` (frame width x height),
+// undoing GIF interlacing.
+bool readFrameRows(GifFileType* gif, int width, int height, std::vector<GifPixelType>& indices) {
+  indices.assign(static_cast<size_t>(width) * height, 0);
+  const auto row = [&](int y) { return indices.data() + static_cast<size_t>(y) * width; };
+  if (gif->Image.Interlace) {
+    constexpr int kStart[] = {0, 4, 2, 1};
+    constexpr int kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+      for (int y = kStart[pass]; y < height; y += kStep[pass]) {
+        if (DGifGetLine(gif, row(y), width) != GIF_OK) return false;
+      }
+    }
+    return true;
+  }
+  for (int y = 0; y < height; ++y) {
+    if (DGifGetLine(gif, row(y), width) != GIF_OK) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The first frame only, placed on its logical screen; pixels outside the
+// frame and of the transparent colour are transparent.
+std::optional<DecodedPixels> decodeGIF(const NSData& data, size_t maxPixels) {
+  Reader reader{data};
+  int error = 0;
+  const std::unique_ptr<GifFileType, void (*)(GifFileType*)> gif(
+      DGifOpen(&reader, readFromMemory, &error), closeGif);
+  if (!gif) return std::nullopt;
+
+  int transparentIndex = NO_TRANSPARENT_COLOR;
+  GifRecordType record;
+  do {
+    if (DGifGetRecordType(gif.get(), &record) != GIF_OK) return std::nullopt;
+    if (record == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif.get(), &code, &block) != GIF_OK) return std::nullopt;
+      while (block != nullptr) {
+        if (code == GRAPHICS_EXT_FUNC_CODE) {
+          GraphicsControlBlock control;
+          if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
+            transparentIndex = control.TransparentColor;
+          }
+        }
+        if (DGifGetExtensionNext(gif.get(), &block) != GIF_OK) return std::nullopt;
+      }
+    }
+  } while (record != IMAGE_DESC_RECORD_TYPE && record != TERMINATE_RECORD_TYPE);
+  if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif.get()) != GIF_OK) return std::nullopt;
+
+  const GifImageDesc frame = gif->Image;
+  const int screenWidth = gif->SWidth > 0 ? gif->SWidth : frame.Width;
+  const int screenHeight = gif->SHeight > 0 ? gif->SHeight : frame.Height;
+  if (!withinPixelLimit(screenWidth, screenHeight, maxPixels) ||
+      !withinPixelLimit(frame.Width, frame.Height, maxPixels)) {
+    return std::nullopt;
+  }
+  const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+  if (!colours) return std::nullopt;
+  std::vector<GifPixelType> indices;
+  if (!readFrameRows(gif.get(), frame.Width, frame.Height, indices)) return std::nullopt;
+
+  DecodedPixels pixels;
+  const bool coversScreen = frame.Left == 0 && frame.Top == 0 && frame.Width == screenWidth &&
+                            frame.Height == screenHeight;
+  pixels.kind = coversScreen && transparentIndex == NO_TRANSPARENT_COLOR
+                    ? DecodedPixels::Kind::RGBX
+                    : DecodedPixels::Kind::PremultipliedRGBA;
+  pixels.width = static_cast<size_t>(screenWidth);
+  pixels.height = static_cast<size_t>(screenHeight);
+  pixels.bytes.assign(pixels.width * pixels.height * 4, 0);
+  for (int y = 0; y < frame.Height; ++y) {
+    const int screenY = frame.Top + y;
+    if (screenY < 0 || screenY >= screenHeight) continue;
+    for (int x = 0; x < frame.Width; ++x) {
+      const int screenX = frame.Left + x;
+      const int index = indices[static_cast<size_t>(y) * frame.Width + x];
+      if (screenX < 0 || screenX >= screenWidth || index == transparentIndex) continue;
+      const GifColorType colour = colours->Colors[std::min(index, colours->ColorCount - 1)];
+      uint8_t* out = pixels.bytes.data() + (static_cast<size_t>(screenY) * pixels.width + screenX) * 4;
+      out[0] = colour.Red, out[1] = colour.Green, out[2] = colour.Blue, out[3] = 255;
+    }
+  }
+  return pixels;
+}

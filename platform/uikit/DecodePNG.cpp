@@ -1,0 +1,36 @@
+#include <png.h>
+
+#include <cstring>
+
+#include "platform/uikit/ImageDecoding.h"
+
+std::optional<DecodedPixels> decodePNG(const NSData& data, size_t maxPixels) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data.bytes(), data.length())) return std::nullopt;
+  if (!withinPixelLimit(image.width, image.height, maxPixels)) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  DecodedPixels pixels;
+  const bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  const bool isColour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;
+  if (!hasAlpha && !isColour) {
+    pixels.kind = DecodedPixels::Kind::Gray;
+    image.format = PNG_FORMAT_GRAY;
+  } else {
+    // Without alpha in the file, the alpha byte reads as 255: a skipped byte.
+    pixels.kind = hasAlpha ? DecodedPixels::Kind::PremultipliedRGBA : DecodedPixels::Kind::RGBX;
+    image.format = PNG_FORMAT_RGBA;
+  }
+  pixels.width = image.width;
+  pixels.height = image.height;
+  pixels.bytes.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.bytes.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  if (hasAlpha) premultiplyRGBA(pixels.bytes);
+  return pixels;
+}

@@ -1,0 +1,51 @@
+#include "platform/uikit/DecodedBitmapCache.h"
+
+DecodedBitmapCache& DecodedBitmapCache::shared() {
+  static DecodedBitmapCache cache;
+  return cache;
+}
+
+void DecodedBitmapCache::keep(const CGImageRef& bitmap) {
+  if (!bitmap) return;
+  std::lock_guard lock(mutex_);
+  if (const auto found = index_.find(bitmap.get()); found != index_.end()) {
+    recency_.splice(recency_.begin(), recency_, found->second);
+    return;
+  }
+  if (bitmap->byteCount() > budget_) return;
+  recency_.push_front(bitmap);
+  index_.emplace(bitmap.get(), recency_.begin());
+  used_ += bitmap->byteCount();
+  trimLocked();
+}
+
+void DecodedBitmapCache::setByteBudget(size_t bytes) {
+  std::lock_guard lock(mutex_);
+  budget_ = bytes;
+  trimLocked();
+}
+
+size_t DecodedBitmapCache::byteBudget() const {
+  std::lock_guard lock(mutex_);
+  return budget_;
+}
+
+size_t DecodedBitmapCache::usedBytes() const {
+  std::lock_guard lock(mutex_);
+  return used_;
+}
+
+void DecodedBitmapCache::removeAll() {
+  std::lock_guard lock(mutex_);
+  recency_.clear();
+  index_.clear();
+  used_ = 0;
+}
+
+void DecodedBitmapCache::trimLocked() {
+  while (used_ > budget_ && !recency_.empty()) {
+    used_ -= recency_.back()->byteCount();
+    index_.erase(recency_.back().get());
+    recency_.pop_back();
+  }
+}

@@ -1,0 +1,56 @@
+// Decoding of encoded photo data into bitmaps, for UIImage.
+//
+// Internal to uikit. Every decoder reads the declared dimensions first and
+// refuses (nullopt) an image of more than `maxPixels` pixels before it
+// allocates anything for the pixels, so a small file declaring a huge
+// picture costs nothing. Data that does not decode also gives nullopt; a
+// truncated file may decode partially, the same way every time. Decoders
+// never turn the picture by its orientation: the stored bitmap stays as
+// stored. All functions are thread-safe (no shared state).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/foundation/NSData.h"
+#include "platform/graphics/CGImage.h"
+
+enum class ImageFormat { JPEG, PNG, GIF, WebP, HEIF, TIFF, BMP };
+
+// The format by the data's signature, or nullopt for none known.
+std::optional<ImageFormat> sniffImageFormat(const NSData& data);
+
+// Pixels as a decoder gives them, in one of the layouts photos decode to:
+// RGB with the last byte skipped, RGB with premultiplied alpha last, gray
+// without alpha, or CMYK without alpha.
+struct DecodedPixels {
+  enum class Kind { RGBX, PremultipliedRGBA, Gray, CMYK };
+  Kind kind = Kind::RGBX;
+  size_t width = 0;
+  size_t height = 0;
+  std::vector<uint8_t> bytes;  // rows back to back
+  NSDataPtr iccProfile;        // when the decoder finds one itself
+};
+
+std::optional<DecodedPixels> decodeJPEG(const NSData& data, size_t maxPixels);
+std::optional<DecodedPixels> decodePNG(const NSData& data, size_t maxPixels);
+std::optional<DecodedPixels> decodeGIF(const NSData& data, size_t maxPixels);
+std::optional<DecodedPixels> decodeWebP(const NSData& data, size_t maxPixels);
+std::optional<DecodedPixels> decodeHEIF(const NSData& data, size_t maxPixels);
+// TIFF and BMP, through OpenCV's decoders.
+std::optional<DecodedPixels> decodeTIFF(const NSData& data, size_t maxPixels);
+std::optional<DecodedPixels> decodeBMP(const NSData& data, size_t maxPixels);
+
+// Decodes `data` and makes the bitmap, in the colour space of `iccProfile`
+// when it suits the pixels (else sRGB, device gray or device CMYK). Null
+// when the data does not decode or is too large.
+CGImageRef decodeBitmap(const NSData& data, ImageFormat format, const NSDataPtr& iccProfile,
+                        size_t maxPixels);
+
+// Helpers shared by the decoders.
+inline bool withinPixelLimit(uint64_t width, uint64_t height, size_t maxPixels) {
+  return width > 0 && height > 0 && width <= maxPixels && height <= maxPixels &&
+         width * height <= maxPixels;
+}
+void premultiplyRGBA(std::vector<uint8_t>& rgba);

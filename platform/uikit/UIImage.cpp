@@ -1,0 +1,101 @@
+#include "platform/uikit/UIImage.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/uikit/DecodedBitmapCache.h"
+#include "platform/uikit/ImageDecoding.h"
+#include "platform/uikit/ImageMetadata.h"
+
+UIImageOrientation UIImageOrientationFromExif(int exifOrientation) {
+  static constexpr UIImageOrientation kByExif[] = {
+      UIImageOrientationUp,           UIImageOrientationUpMirrored,
+      UIImageOrientationDown,         UIImageOrientationDownMirrored,
+      UIImageOrientationLeftMirrored, UIImageOrientationRight,
+      UIImageOrientationRightMirrored, UIImageOrientationLeft};
+  if (exifOrientation < 1 || exifOrientation > 8) return UIImageOrientationUp;
+  return kByExif[exifOrientation - 1];
+}
+
+// What it takes to decode an image made from data once more.
+struct UIImage::DecodeRecipe {
+  ImageFormat format;
+  NSDataPtr iccProfile;
+};
+
+UIImage::UIImage(CGImageRef bitmap, CGFloat scale, UIImageOrientation orientation)
+    : bitmap_(std::move(bitmap)),
+      pixelWidth_(CGImageGetWidth(bitmap_)),
+      pixelHeight_(CGImageGetHeight(bitmap_)),
+      scale_(std::isfinite(scale) && scale > 0 ? scale : 1.0),
+      orientation_(orientation) {}
+
+UIImage::UIImage(NSDataPtr encoded, std::shared_ptr<const DecodeRecipe> recipe,
+                 const CGImageRef& decoded, UIImageOrientation orientation)
+    : encoded_(std::move(encoded)),
+      recipe_(std::move(recipe)),
+      pixelWidth_(decoded->width()),
+      pixelHeight_(decoded->height()),
+      scale_(1.0),
+      orientation_(orientation),
+      decoded_(decoded) {}
+
+UIImage::~UIImage() = default;
+
+UIImagePtr UIImage::imageWithData(const NSDataPtr& data) {
+  if (!data) return nullptr;
+  const auto format = sniffImageFormat(*data);
+  if (!format) return nullptr;
+  const ImageMetadata metadata = readImageMetadata(*data, *format);
+  auto recipe = std::make_shared<const DecodeRecipe>(DecodeRecipe{*format, metadata.iccProfile});
+  const CGImageRef decoded = decodeBitmap(*data, *format, metadata.iccProfile, kMaxPixelCount);
+  if (!decoded) return nullptr;
+  DecodedBitmapCache::shared().keep(decoded);
+  return UIImagePtr(new UIImage(data, std::move(recipe), decoded,
+                                UIImageOrientationFromExif(metadata.exifOrientation)));
+}
+
+UIImagePtr UIImage::imageWithCGImage(const CGImageRef& bitmap) {
+  return initWithCGImage(bitmap, 1.0, UIImageOrientationUp);
+}
+
+UIImagePtr UIImage::initWithCGImage(const CGImageRef& bitmap, CGFloat scale,
+                                    UIImageOrientation orientation) {
+  if (!bitmap) return nullptr;
+  return UIImagePtr(new UIImage(bitmap, scale, orientation));
+}
+
+CGImageRef UIImage::CGImage() const {
+  if (bitmap_) return bitmap_;
+  std::lock_guard lock(decodedMutex_);
+  CGImageRef decoded = decoded_.lock();
+  if (!decoded) {
+    decoded = decodeBitmap(*encoded_, recipe_->format, recipe_->iccProfile, kMaxPixelCount);
+    decoded_ = decoded;
+  }
+  DecodedBitmapCache::shared().keep(decoded);
+  return decoded;
+}
+
+CGSize UIImage::size() const {
+  const CGFloat width = static_cast<CGFloat>(pixelWidth_) / scale_;
+  const CGFloat height = static_cast<CGFloat>(pixelHeight_) / scale_;
+  switch (orientation_) {
+    case UIImageOrientationLeft:
+    case UIImageOrientationRight:
+    case UIImageOrientationLeftMirrored:
+    case UIImageOrientationRightMirrored:
+      return {height, width};
+    default:
+      return {width, height};
+  }
+}
+
+std::string UIImage::description() const {
+  const CGSize points = size();
+  char text[160];
+  std::snprintf(text, sizeof text, "<UIImage: %p> size {%g, %g} scale %g orientation %lld",
+                static_cast<const void*>(this), points.width, points.height, scale_,
+                static_cast<long long>(orientation_));
+  return text;
+}

@@ -1,0 +1,84 @@
+// UIImage: a picture for display: a stored bitmap, a scale (pixels per
+// point) and an orientation tag.
+//
+// Ownership: images are immutable and shared through UIImagePtr; a null
+// handle is "no image". Thread-safe: any method may be called from any
+// thread, also at once on the same image.
+//
+// Images made from data (imageWithData) decode fully when made, so data that
+// does not decode, or that declares more than kMaxPixelCount pixels, gives no
+// image. They keep their encoded bytes and leave the decoded bitmap in the
+// process-wide DecodedBitmapCache; CGImage() answers that bitmap while anyone
+// holds it and decodes again once the cache has let it go. The stored bitmap
+// is never turned by the EXIF orientation; the orientation becomes the tag
+// (EXIF 1-8 -> Up, UpMirrored, Down, DownMirrored, LeftMirrored, Right,
+// RightMirrored, Left). Images made from data have scale 1.
+//
+// Decoded layouts: RGB photos 32 bits per pixel with the last byte skipped,
+// photos with alpha premultiplied last, gray photos 8 bits without alpha,
+// CMYK photos as the decoder gives them in a CMYK space; the colour space is
+// the embedded ICC profile's where there is one that fits, sRGB otherwise.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/foundation/NSData.h"
+#include "platform/graphics/CGGeometry.h"
+#include "platform/graphics/CGImage.h"
+#include "platform/uikit/UIImageOrientation.h"
+
+class UIImage;
+using UIImagePtr = std::shared_ptr<UIImage>;
+
+class UIImage {
+ public:
+  // Larger pictures are refused rather than decoded (about 400 MB of pixels).
+  static constexpr size_t kMaxPixelCount = 100'000'000;
+
+  // JPEG, PNG, WebP, HEIC/HEIF, TIFF, GIF (first frame) or BMP; null when
+  // the data is absent, unknown, undecodable or too large.
+  static UIImagePtr imageWithData(const NSDataPtr& data);
+  // Scale 1, upright. Null when `bitmap` is null.
+  static UIImagePtr imageWithCGImage(const CGImageRef& bitmap);
+  // Over `bitmap`, shared and not copied. Null when `bitmap` is null. A scale
+  // that is not a positive finite number is taken as 1, so that sizes stay
+  // finite; the tag is kept as given, whatever its number.
+  static UIImagePtr initWithCGImage(const CGImageRef& bitmap, CGFloat scale,
+                                    UIImageOrientation orientation);
+
+  virtual ~UIImage();
+
+  // The stored bitmap; null only if an image made from data can no longer
+  // be decoded (memory exhausted).
+  CGImageRef CGImage() const;
+  CGFloat scale() const { return scale_; }
+  UIImageOrientation imageOrientation() const { return orientation_; }
+  // The bitmap's size divided by the scale, width and height exchanged for
+  // the quarter-turn tags (Left, Right, LeftMirrored, RightMirrored).
+  CGSize size() const;
+  // The bytes the image was made from, or null.
+  const NSDataPtr& encodedData() const { return encoded_; }
+  // "<UIImage: 0x...> size {w, h} scale s orientation n", for logs.
+  std::string description() const;
+
+ protected:
+  UIImage(CGImageRef bitmap, CGFloat scale, UIImageOrientation orientation);
+
+ private:
+  struct DecodeRecipe;
+  UIImage(NSDataPtr encoded, std::shared_ptr<const DecodeRecipe> recipe, const CGImageRef& decoded,
+          UIImageOrientation orientation);
+
+  const CGImageRef bitmap_;  // images made over a bitmap; null for data-made
+  const NSDataPtr encoded_;  // images made from data
+  const std::shared_ptr<const DecodeRecipe> recipe_;
+  const size_t pixelWidth_;
+  const size_t pixelHeight_;
+  const CGFloat scale_;
+  const UIImageOrientation orientation_;
+
+  mutable std::mutex decodedMutex_;
+  mutable std::weak_ptr<const ::CGImage> decoded_;  // guarded by decodedMutex_
+};

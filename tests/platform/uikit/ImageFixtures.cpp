@@ -1,0 +1,166 @@
+#include "tests/platform/uikit/ImageFixtures.h"
+
+#include <gif_lib.h>
+#include <libheif/heif.h>
+#include <turbojpeg.h>
+#include <webp/encode.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstring>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <stdexcept>
+
+namespace fixtures {
+namespace {
+
+NSDataPtr compress(const std::vector<uint8_t>& pixels, int width, int height, int format,
+                   int subsampling, int quality) {
+  tjhandle handle = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  if (tjCompress2(handle, pixels.data(), width, 0, height, format, &jpeg, &size, subsampling, quality,
+                  0) != 0) {
+    throw std::runtime_error(tjGetErrorStr2(handle));
+  }
+  auto data = NSData::dataWithBytes(jpeg, size);
+  tjFree(jpeg);
+  tjDestroy(handle);
+  return data;
+}
+
+}  // namespace
+
+std::vector<uint8_t> twoToneRgb(int width, int height, std::array<uint8_t, 3> left,
+                                std::array<uint8_t, 3> right) {
+  std::vector<uint8_t> rgb;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto& c = x < width / 2 ? left : right;
+      rgb.insert(rgb.end(), c.begin(), c.end());
+    }
+  }
+  return rgb;
+}
+
+NSDataPtr jpegRgb(const std::vector<uint8_t>& rgb, int width, int height, int quality) {
+  return compress(rgb, width, height, TJPF_RGB, TJSAMP_444, quality);
+}
+NSDataPtr jpegGray(const std::vector<uint8_t>& gray, int width, int height) {
+  return compress(gray, width, height, TJPF_GRAY, TJSAMP_GRAY, 95);
+}
+NSDataPtr jpegCmyk(const std::vector<uint8_t>& cmyk, int width, int height) {
+  return compress(cmyk, width, height, TJPF_CMYK, TJSAMP_444, 95);
+}
+
+NSDataPtr withExifOrientation(const NSDataPtr& jpeg, int orientation) {
+  const uint8_t segment[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,
+                             'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00,  // little-endian TIFF
+                             0x01, 0x00,
+                             0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00,
+                             static_cast<uint8_t>(orientation), 0x00, 0x00, 0x00,
+                             0x00, 0x00, 0x00, 0x00};
+  std::vector<uint8_t> bytes(jpeg->bytes(), jpeg->bytes() + 2);
+  bytes.insert(bytes.end(), std::begin(segment), std::end(segment));
+  bytes.insert(bytes.end(), jpeg->bytes() + 2, jpeg->bytes() + jpeg->length());
+  return NSData::dataWithVector(std::move(bytes));
+}
+
+NSDataPtr encodeWithOpenCV(const char* extension, const std::vector<uint8_t>& pixels, int width,
+                           int height, int channels) {
+  cv::Mat image(height, width, CV_8UC(channels), const_cast<uint8_t*>(pixels.data()));
+  cv::Mat bgr;
+  if (channels == 3) cv::cvtColor(image, bgr, cv::COLOR_RGB2BGR);
+  else if (channels == 4) cv::cvtColor(image, bgr, cv::COLOR_RGBA2BGRA);
+  else bgr = image;
+  std::vector<uint8_t> encoded;
+  if (!cv::imencode(extension, bgr, encoded)) throw std::runtime_error("imencode failed");
+  return NSData::dataWithVector(std::move(encoded));
+}
+
+NSDataPtr webpLossless(const std::vector<uint8_t>& rgba, int width, int height) {
+  uint8_t* out = nullptr;
+  const size_t size = WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &out);
+  auto data = NSData::dataWithBytes(out, size);
+  WebPFree(out);
+  return data;
+}
+
+NSDataPtr gifIndexed(const std::vector<uint8_t>& indices, int width, int height,
+                     const std::vector<std::array<uint8_t, 3>>& palette, int transparentIndex) {
+  std::vector<uint8_t> bytes;
+  const auto write = [](GifFileType* gif, const GifByteType* data, int length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    out->insert(out->end(), data, data + length);
+    return length;
+  };
+  int error = 0;
+  GifFileType* gif = EGifOpen(&bytes, write, &error);
+  ColorMapObject* map = GifMakeMapObject(static_cast<int>(palette.size()), nullptr);
+  for (size_t i = 0; i < palette.size(); ++i) {
+    map->Colors[i] = {palette[i][0], palette[i][1], palette[i][2]};
+  }
+  EGifSetGifVersion(gif, true);
+  EGifPutScreenDesc(gif, width, height, 8, 0, map);
+  if (transparentIndex >= 0) {
+    GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, transparentIndex};
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+  }
+  EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+  std::vector<GifPixelType> row(static_cast<size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    std::copy_n(indices.begin() + y * width, width, row.begin());
+    EGifPutLine(gif, row.data(), width);
+  }
+  EGifCloseFile(gif, &error);
+  GifFreeMapObject(map);
+  return NSData::dataWithVector(std::move(bytes));
+}
+
+NSDataPtr heic(const std::vector<uint8_t>& rgb, int width, int height) {
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok) {
+    heif_context_free(context);
+    return nullptr;  // no HEVC encoder plugin on this machine
+  }
+  heif_encoder_set_lossy_quality(encoder, 95);
+  heif_image* image = nullptr;
+  heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+  heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
+  int stride = 0;
+  uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  for (int y = 0; y < height; ++y) std::memcpy(plane + y * stride, rgb.data() + y * width * 3, width * 3);
+  heif_context_encode_image(context, image, encoder, nullptr, nullptr);
+  std::vector<uint8_t> bytes;
+  heif_writer writer{1, [](heif_context*, const void* data, size_t size, void* user) {
+                       auto* out = static_cast<std::vector<uint8_t>*>(user);
+                       out->insert(out->end(), static_cast<const uint8_t*>(data),
+                                   static_cast<const uint8_t*>(data) + size);
+                       return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+                     }};
+  heif_context_write(context, &writer, &bytes);
+  heif_image_release(image);
+  heif_encoder_release(encoder);
+  heif_context_free(context);
+  return NSData::dataWithVector(std::move(bytes));
+}
+
+NSDataPtr pngDeclaring(uint32_t width, uint32_t height) {
+  const auto png = encodeWithOpenCV(".png", std::vector<uint8_t>(4 * 4, 0), 4, 4, 1);
+  std::vector<uint8_t> bytes(png->bytes(), png->bytes() + png->length());
+  // IHDR data starts at 16: width, height (big endian), then its CRC at 29
+  // over the chunk type and data.
+  const auto putBigEndian = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+  };
+  putBigEndian(16, width);
+  putBigEndian(20, height);
+  putBigEndian(29, static_cast<uint32_t>(crc32(0, bytes.data() + 12, 17)));
+  return NSData::dataWithVector(std::move(bytes));
+}
+
+}  // namespace fixtures

@@ -1,0 +1,35 @@
+// Encoded photo fixtures, made by the tests themselves with the libraries.
+//
+// Pixels come in as tightly packed RGB (or gray, CMYK, RGBA) rows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/foundation/NSData.h"
+
+namespace fixtures {
+
+// A w x h RGB picture whose left half is `left` and right half `right`.
+std::vector<uint8_t> twoToneRgb(int width, int height, std::array<uint8_t, 3> left,
+                                std::array<uint8_t, 3> right);
+
+NSDataPtr jpegRgb(const std::vector<uint8_t>& rgb, int width, int height, int quality = 95);
+NSDataPtr jpegGray(const std::vector<uint8_t>& gray, int width, int height);
+NSDataPtr jpegCmyk(const std::vector<uint8_t>& cmyk, int width, int height);
+// `jpeg` with an EXIF block holding only the orientation.
+NSDataPtr withExifOrientation(const NSDataPtr& jpeg, int orientation);
+
+// Through OpenCV's encoders: ".png", ".tiff", ".bmp". RGBA gives alpha.
+NSDataPtr encodeWithOpenCV(const char* extension, const std::vector<uint8_t>& pixels, int width,
+                           int height, int channels);
+NSDataPtr webpLossless(const std::vector<uint8_t>& rgba, int width, int height);
+NSDataPtr gifIndexed(const std::vector<uint8_t>& indices, int width, int height,
+                     const std::vector<std::array<uint8_t, 3>>& palette, int transparentIndex = -1);
+NSDataPtr heic(const std::vector<uint8_t>& rgb, int width, int height);
+
+// A valid small PNG whose header declares `width` x `height` pixels.
+NSDataPtr pngDeclaring(uint32_t width, uint32_t height);
+
+}  // namespace fixtures

@@ -1,0 +1,113 @@
+#include "platform/uikit/UIImage.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/uikit/DecodedBitmapCache.h"
+#include "platform/uikit/UIImageJPEGRepresentation.h"
+#include "tests/platform/uikit/ImageFixtures.h"
+
+namespace {
+
+CGImageRef grayBitmap(size_t width, size_t height, uint8_t value) {
+  return CGImageCreate(width, height, 8, 8, width, CGColorSpaceCreateDeviceGray(), kCGImageAlphaNone,
+                       CGDataProviderCreateWithCFData(
+                           NSData::dataWithVector(std::vector<uint8_t>(width * height, value))),
+                       nullptr, false, kCGRenderingIntentDefault);
+}
+
+class BudgetRestorer {
+ public:
+  BudgetRestorer() : saved_(DecodedBitmapCache::shared().byteBudget()) {}
+  ~BudgetRestorer() { DecodedBitmapCache::shared().setByteBudget(saved_); }
+
+ private:
+  size_t saved_;
+};
+
+NSDataPtr smallJpeg(uint8_t shade) {
+  return fixtures::jpegRgb(fixtures::twoToneRgb(32, 32, {shade, shade, shade}, {0, 0, 0}), 32, 32);
+}
+
+}  // namespace
+
+TEST(UIImageTest, SizeIsBitmapOverScaleExchangedForQuarterTurns) {
+  const CGImageRef bitmap = grayBitmap(200, 100, 0);
+  for (int64_t tag = -1; tag <= 8; ++tag) {
+    const auto image = UIImage::initWithCGImage(bitmap, 2, static_cast<UIImageOrientation>(tag));
+    const bool quarter = tag == 2 || tag == 3 || tag == 6 || tag == 7;
+    EXPECT_EQ(image->size(), quarter ? CGSizeMake(50, 100) : CGSizeMake(100, 50)) << tag;
+    EXPECT_EQ(image->imageOrientation(), tag);
+    EXPECT_EQ(image->CGImage(), bitmap);  // shared, not copied
+  }
+  EXPECT_EQ(UIImage::imageWithCGImage(bitmap)->scale(), 1.0);
+  EXPECT_EQ(UIImage::initWithCGImage(bitmap, 0, UIImageOrientationUp)->scale(), 1.0);
+  EXPECT_EQ(UIImage::imageWithCGImage(nullptr), nullptr);
+}
+
+TEST(UIImageTest, DescriptionNamesClassSizeScaleAndOrientation) {
+  const auto image = UIImage::initWithCGImage(grayBitmap(4, 2, 0), 1, UIImageOrientationLeft);
+  const std::string text = image->description();
+  EXPECT_EQ(text.rfind("<UIImage: 0x", 0), 0u) << text;
+  EXPECT_NE(text.find("size {2, 4} scale 1 orientation 2"), std::string::npos) << text;
+}
+
+TEST(UIImageTest, CachedBitmapIsReusedUntilTheCacheLetsItGo) {
+  BudgetRestorer restore;
+  DecodedBitmapCache& cache = DecodedBitmapCache::shared();
+  cache.removeAll();
+  cache.setByteBudget(32 * 32 * 4);  // room for exactly one bitmap
+  const UIImagePtr first = UIImage::imageWithData(smallJpeg(200));
+  const CGImage* firstBitmap = first->CGImage().get();
+  EXPECT_EQ(first->CGImage().get(), firstBitmap);
+
+  const UIImagePtr second = UIImage::imageWithData(smallJpeg(90));  // pushes the first out
+  EXPECT_EQ(cache.usedBytes(), 32u * 32 * 4);
+  const CGImageRef again = first->CGImage();  // decoded anew, same pixels
+  ASSERT_NE(again, nullptr);
+  EXPECT_NEAR(again->bytes()[0], 200, 4);
+
+  cache.setByteBudget(0);  // off: nothing is kept
+  EXPECT_EQ(cache.usedBytes(), 0u);
+  EXPECT_NE(second->CGImage(), nullptr);  // still drawable, decoded on demand
+  EXPECT_EQ(cache.usedBytes(), 0u);
+}
+
+TEST(UIImageTest, ImagesDecodeFromManyThreadsAtOnce) {
+  BudgetRestorer restore;
+  DecodedBitmapCache::shared().setByteBudget(32 * 32 * 4 * 2);
+  const NSDataPtr data = smallJpeg(120);
+  std::vector<std::thread> threads;
+  std::atomic<int> decoded{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) {
+        const auto image = UIImage::imageWithData(data);
+        if (image && image->CGImage()) ++decoded;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(decoded.load(), 160);
+}
+
+TEST(UIImageJPEGRepresentationTest, EncodesTheBitmapAnewAndKeepsTheTag) {
+  const auto source = UIImage::imageWithData(fixtures::withExifOrientation(smallJpeg(200), 8));
+  ASSERT_EQ(source->imageOrientation(), UIImageOrientationLeft);
+  const NSDataPtr jpeg = UIImageJPEGRepresentation(source, 1.0);
+  ASSERT_NE(jpeg, nullptr);
+  EXPECT_NE(jpeg->view(), source->encodedData()->view());
+  const auto decoded = UIImage::imageWithData(jpeg);
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(decoded->imageOrientation(), UIImageOrientationLeft);
+  EXPECT_EQ(decoded->size(), source->size());
+  EXPECT_NEAR(decoded->CGImage()->bytes()[0], 200, 4);
+
+  const auto gray = UIImage::imageWithCGImage(grayBitmap(8, 8, 60));
+  const auto grayAgain = UIImage::imageWithData(UIImageJPEGRepresentation(gray, 0.5));
+  ASSERT_NE(grayAgain, nullptr);
+  EXPECT_EQ(CGColorSpaceGetModel(grayAgain->CGImage()->colorSpace()), kCGColorSpaceModelMonochrome);
+  EXPECT_EQ(UIImageJPEGRepresentation(nullptr, 1.0), nullptr);
+}
