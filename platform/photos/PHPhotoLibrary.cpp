@@ -107,14 +107,23 @@ std::vector<PHAssetPtr> PHPhotoLibrary::allAssets() {
   });
 
   std::vector<PHAssetPtr> assets;
-  std::unordered_map<std::string, CachedFile> refreshed;
-  refreshed.reserve(files.size());
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (!entries[i]) continue;
-    if (entries[i]->asset) assets.push_back(entries[i]->asset);
-    refreshed.emplace(files[i].relativePath, std::move(*entries[i]));
+  assets.reserve(files.size());
+  for (const std::optional<CachedFile>& entry : entries) {
+    if (entry && entry->asset) assets.push_back(entry->asset);
   }
+  // Rebuild the cache only when the folder changed: every file found in it,
+  // and as many files as it holds, means it is still exact.
+  bool unchanged;
   {
+    std::lock_guard lock(cacheMutex_);
+    unchanged = unknown.empty() && cache_.size() == files.size();
+  }
+  if (!unchanged) {
+    std::unordered_map<std::string, CachedFile> refreshed;
+    refreshed.reserve(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (entries[i]) refreshed.emplace(files[i].relativePath, std::move(*entries[i]));
+    }
     std::lock_guard lock(cacheMutex_);
     cache_ = std::move(refreshed);  // files no longer there drop out
   }
