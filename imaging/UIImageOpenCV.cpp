@@ -1,0 +1,81 @@
+#include "imaging/UIImageOpenCV.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "platform/graphics/CGContext.h"
+
+namespace {
+
+struct MatrixShape {
+  int rows;
+  int columns;
+};
+
+MatrixShape shapeInPoints(const CGSize& size) {
+  return {static_cast<int>(std::trunc(size.height)), static_cast<int>(std::trunc(size.width))};
+}
+
+CGContextRef contextOver(cv::Mat& matrix, const CGColorSpaceRef& space, CGBitmapInfo info) {
+  return CGBitmapContextCreate(matrix.data, static_cast<size_t>(matrix.cols),
+                               static_cast<size_t>(matrix.rows), 8, matrix.step[0], space, info);
+}
+
+}  // namespace
+
+cv::Mat CVMat(const UIImage& image) {
+  const CGImageRef bitmap = image.CGImage();
+  const CGColorSpaceRef space = CGImageGetColorSpace(bitmap);
+  const CGSize size = image.size();
+  const MatrixShape shape = shapeInPoints(size);
+  cv::Mat matrix;
+  matrix.create(shape.rows, shape.columns, CV_8UC4);
+  if (matrix.empty()) return matrix;
+  matrix.setTo(cv::Scalar::all(0));
+
+  const CGBitmapInfo info = kCGImageAlphaNoneSkipLast | kCGBitmapByteOrderDefault;
+  CGContextRef context = contextOver(matrix, space, info);
+  if (!context && bitmap) context = contextOver(matrix, CGColorSpaceCreateDeviceRGB(), info);
+  CGContextDrawImage(context, CGRectMake(0, 0, size.width, size.height), bitmap);
+  return matrix;
+}
+
+cv::Mat CVMat3(const UIImage& image) {
+  cv::Mat matrix = CVMat(image);
+  if (matrix.rows == 0 || matrix.cols == 0) return matrix;
+  cv::cvtColor(matrix, matrix, cv::COLOR_RGBA2RGB, 0);
+  return matrix;
+}
+
+cv::Mat CVGrayscaleMat(const UIImage& image) {
+  const CGSize size = image.size();
+  const MatrixShape shape = shapeInPoints(size);
+  cv::Mat matrix;
+  matrix.create(shape.rows, shape.columns, CV_8UC1);
+  if (matrix.empty()) return matrix;
+  matrix.setTo(cv::Scalar::all(0));
+  const CGContextRef context =
+      contextOver(matrix, CGColorSpaceCreateDeviceGray(), kCGImageAlphaNone | kCGBitmapByteOrderDefault);
+  CGContextDrawImage(context, CGRectMake(0, 0, size.width, size.height), image.CGImage());
+  return matrix;
+}
+
+UIImagePtr initWithCVMat(const cv::Mat& matrix) {
+  if (matrix.dims > 2) return nullptr;  // no bitmap has more than two dimensions
+  const size_t elementSize = matrix.dims > 0 ? matrix.step[matrix.dims - 1] : 0;
+  const uint64_t elementCount = static_cast<uint64_t>(matrix.rows) * static_cast<uint64_t>(matrix.cols);
+  const size_t byteCount = elementSize * elementCount;
+  if (byteCount == 0) return nullptr;
+
+  const CGColorSpaceRef space =
+      elementSize == 1 ? CGColorSpaceCreateDeviceGray() : CGColorSpaceCreateDeviceRGB();
+  const CGDataProviderRef provider =
+      CGDataProviderCreateWithCFData(NSData::dataWithBytes(matrix.data, byteCount));
+  const CGImageRef bitmap =
+      CGImageCreate(static_cast<size_t>(matrix.cols), static_cast<size_t>(matrix.rows), 8,
+                    8 * elementSize, matrix.step[0], space,
+                    kCGImageAlphaNone | kCGBitmapByteOrderDefault, provider, nullptr, false,
+                    kCGRenderingIntentDefault);
+  return UIImage::initWithCGImage(bitmap, 1.0, UIImageOrientationUp);
+}
+
+UIImagePtr imageWithCVMat(const cv::Mat& matrix) { return initWithCVMat(matrix); }
