@@ -120,7 +120,7 @@ std::vector<uint8_t> withExif(const std::vector<uint8_t>& jpeg, const ExifStamp&
 namespace {
 
 void putBig(std::vector<uint8_t>& out, uint64_t value, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(uint8_t(value >> (8 * i)));
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(i < 8 ? uint8_t(value >> (8 * i)) : 0);
 }
 
 void putBox(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& payload) {
