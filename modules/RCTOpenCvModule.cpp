@@ -1,0 +1,3 @@
+#include "modules/RCTOpenCvModule.h"
+
+RCT_EXPORT_MODULE(RCTOpenCvModule, "")
