@@ -15,6 +15,16 @@ MatrixShape shapeInPoints(const CGSize& size) {
   return {static_cast<int>(std::trunc(size.height)), static_cast<int>(std::trunc(size.width))};
 }
 
+// True when drawing `bitmap` will write every pixel of the matrix: an opaque
+// bitmap of exactly the matrix's size, drawn pixel for pixel. Only then may
+// the matrix skip being cleared first.
+bool drawingCoversEveryPixel(const CGImageRef& bitmap, const CGSize& size, const cv::Mat& matrix) {
+  return bitmap && !bitmap->layout().hasAlpha() &&
+         bitmap->width() == static_cast<size_t>(matrix.cols) &&
+         bitmap->height() == static_cast<size_t>(matrix.rows) &&
+         size.width == matrix.cols && size.height == matrix.rows;
+}
+
 CGContextRef contextOver(cv::Mat& matrix, const CGColorSpaceRef& space, CGBitmapInfo info) {
   return CGBitmapContextCreate(matrix.data, static_cast<size_t>(matrix.cols),
                                static_cast<size_t>(matrix.rows), 8, matrix.step[0], space, info);
@@ -30,7 +40,7 @@ cv::Mat CVMat(const UIImage& image) {
   cv::Mat matrix;
   matrix.create(shape.rows, shape.columns, CV_8UC4);
   if (matrix.empty()) return matrix;
-  matrix.setTo(cv::Scalar::all(0));
+  if (!drawingCoversEveryPixel(bitmap, size, matrix)) matrix.setTo(cv::Scalar::all(0));
 
   const CGBitmapInfo info = kCGImageAlphaNoneSkipLast | kCGBitmapByteOrderDefault;
   CGContextRef context = contextOver(matrix, space, info);
@@ -52,10 +62,11 @@ cv::Mat CVGrayscaleMat(const UIImage& image) {
   cv::Mat matrix;
   matrix.create(shape.rows, shape.columns, CV_8UC1);
   if (matrix.empty()) return matrix;
-  matrix.setTo(cv::Scalar::all(0));
+  const CGImageRef bitmap = image.CGImage();
+  if (!drawingCoversEveryPixel(bitmap, size, matrix)) matrix.setTo(cv::Scalar::all(0));
   const CGContextRef context =
       contextOver(matrix, CGColorSpaceCreateDeviceGray(), kCGImageAlphaNone | kCGBitmapByteOrderDefault);
-  CGContextDrawImage(context, CGRectMake(0, 0, size.width, size.height), image.CGImage());
+  CGContextDrawImage(context, CGRectMake(0, 0, size.width, size.height), bitmap);
   return matrix;
 }
 

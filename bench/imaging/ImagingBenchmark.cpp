@@ -1,0 +1,79 @@
+// Decoding and scoring two 12-megapixel photos: imageWithData alone, the
+// first similarity of freshly decoded images, and repeated ones (with the
+// decoded-bitmap cache on, and off so that each drawing decodes anew).
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <random>
+#include <vector>
+
+#include "imaging/CVWrapper.h"
+#include "platform/uikit/DecodedBitmapCache.h"
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+// A smooth gradient with noise, so the JPEG is as costly as a photo.
+NSDataPtr makePhoto(unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> noise(-12, 12);
+  std::vector<uint8_t> rgb(size_t{kWidth} * kHeight * 3);
+  size_t i = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const int base[3] = {x * 255 / kWidth, y * 255 / kHeight, (x + y) * 255 / (kWidth + kHeight)};
+      for (int c = 0; c < 3; ++c) rgb[i++] = static_cast<uint8_t>(std::clamp(base[c] + noise(random), 0, 255));
+    }
+  }
+  tjhandle handle = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  tjCompress2(handle, rgb.data(), kWidth, 0, kHeight, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, 0);
+  NSDataPtr data = NSData::dataWithBytes(jpeg, size);
+  tjFree(jpeg);
+  tjDestroy(handle);
+  return data;
+}
+
+const NSDataPtr& photo(int which) {
+  static const NSDataPtr photos[2] = {makePhoto(1), makePhoto(2)};
+  return photos[which];
+}
+
+void BM_ImageWithData(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(UIImage::imageWithData(photo(0)));
+  }
+}
+BENCHMARK(BM_ImageWithData)->Unit(benchmark::kMillisecond);
+
+void BM_FirstCalculateSimilarity(benchmark::State& state) {
+  DecodedBitmapCache::shared().setByteBudget(DecodedBitmapCache::kDefaultByteBudget);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const UIImagePtr first = UIImage::imageWithData(photo(0));
+    const UIImagePtr second = UIImage::imageWithData(photo(1));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(CVWrapper::calculateSimilarity(first, second));
+  }
+}
+BENCHMARK(BM_FirstCalculateSimilarity)->Unit(benchmark::kMillisecond);
+
+void BM_RepeatedCalculateSimilarity(benchmark::State& state) {
+  const bool cached = state.range(0) != 0;
+  DecodedBitmapCache::shared().setByteBudget(cached ? DecodedBitmapCache::kDefaultByteBudget : 0);
+  const UIImagePtr first = UIImage::imageWithData(photo(0));
+  const UIImagePtr second = UIImage::imageWithData(photo(1));
+  benchmark::DoNotOptimize(CVWrapper::calculateSimilarity(first, second));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CVWrapper::calculateSimilarity(first, second));
+  }
+  DecodedBitmapCache::shared().setByteBudget(DecodedBitmapCache::kDefaultByteBudget);
+}
+BENCHMARK(BM_RepeatedCalculateSimilarity)->Arg(1)->Arg(0)->ArgName("cache")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
