@@ -1,0 +1,3 @@
+// Must make the runner fail: one failing assertion among passing tests.
+test('passes', () => assert(true));
+test('fails', () => assertEqual(1, 2, 'one is not two'));

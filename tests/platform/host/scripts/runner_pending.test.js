@@ -1,0 +1,2 @@
+// Must make the runner fail: a test whose promise never settles.
+test('never settles', () => new Promise(() => {}));
