@@ -27,6 +27,16 @@ class RCTOpenCvModule final : public RCTBridgeModule {
   static std::string moduleName();  // empty: the script name is "OpenCvModule"
   static void load();
 
+  // Exported methods are declared here as their bodies arrive, one section
+  // per source file.
+
+  // --- Listings (RCTOpenCvModuleListings.cpp) ---
+
+  // --- Two-photo comparison (RCTOpenCvModuleComparison.cpp) ---
+
+  // --- Duplicate and similar scan (RCTOpenCvModuleScan.cpp) ---
+
+
   // Photos loaded by the latest fresh start of the scan; null: no list.
   std::shared_ptr<std::vector<LoadedImageEntry>> uiImageArray;
   // Pair records accumulated since that start; null: no list.
