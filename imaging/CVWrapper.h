@@ -9,9 +9,21 @@
 // may run on many threads at once and caches nothing: each call draws both
 // images anew (only the platform's decoded bitmaps are reused). OpenCV's
 // allocation errors propagate to the caller.
+//
+// The panorama path (processImageWithOpenCV, processWithOpenCVImage1,
+// processWithArray) redraws each image of a list upright, converts it to an
+// RGB matrix, hands the matrices to stitchImages and converts its result
+// back to an image. The stitch step combines nothing, so the result is
+// always null; the path logs "imageArray is empty" for no list or an empty
+// one, "matImage: <image>" for each image and "stitching..." before the
+// stitch step. List elements are images when they hold a UIImagePtr that is
+// not null; anything else is passed over. Callable from any thread.
 #pragma once
 
+#include <any>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/NSNumber.h"
 #include "platform/uikit/UIImage.h"
@@ -28,4 +40,9 @@ class CVWrapper {
   static NSNumber calculateSimilarity(const UIImagePtr& image1, const UIImagePtr& image2);
   // "OpenCV Version " and the version the system was built with.
   static std::string openCVVersionString();
+
+  static UIImagePtr processImageWithOpenCV(const UIImagePtr& image);
+  static UIImagePtr processWithOpenCVImage1(const UIImagePtr& image1, const UIImagePtr& image2);
+  // std::nullopt stands for no list.
+  static UIImagePtr processWithArray(const std::optional<std::vector<std::any>>& imageArray);
 };

@@ -48,22 +48,23 @@ std::optional<IndexMapping> snappedToWholePixels(const IndexMapping& m) {
 // Moves whole pixels as `m` says; returns the moved pixels and where their
 // top left lands in the destination.
 cv::Mat moveWholePixels(const cv::Mat& source, const IndexMapping& m, cv::Point& topLeft) {
-  cv::Mat moved;
+  // `source` may wrap an image's immutable bytes: every step writes into a
+  // new matrix, never in place.
   const bool crossed = m(0, 0) == 0;
-  if (crossed) {
-    cv::transpose(source, moved);
-  } else {
-    moved = source;
-  }
+  cv::Mat turned = source;
+  if (crossed) cv::transpose(source, turned);
   // After a transpose, the destination column follows the source row.
   const double columnSign = crossed ? m(0, 1) : m(0, 0);
   const double rowSign = crossed ? m(1, 0) : m(1, 1);
+  cv::Mat moved;
   if (columnSign < 0 && rowSign < 0) {
-    cv::flip(moved, moved, -1);
+    cv::flip(turned, moved, -1);
   } else if (columnSign < 0) {
-    cv::flip(moved, moved, 1);
+    cv::flip(turned, moved, 1);
   } else if (rowSign < 0) {
-    cv::flip(moved, moved, 0);
+    cv::flip(turned, moved, 0);
+  } else {
+    moved = turned;
   }
   double minColumn = 1e300, minRow = 1e300;
   for (const cv::Point2d corner : {cv::Point2d(0, 0), cv::Point2d(source.cols - 1, 0),

@@ -103,3 +103,15 @@ TEST(CGContextDrawImageTest, ConcatenatedTransformTurnsWholePixels) {
     EXPECT_EQ(canvas.rgb(1, 2 - i), (std::array<uint8_t, 3>{uint8_t(i), 1, 7})) << i;
   }
 }
+
+TEST(CGContextDrawImageTest, DrawingLeavesTheSourceBitmapUntouched) {
+  const auto image = makeNumberedImage(3, 2);
+  const std::vector<uint8_t> before(image->bytes(), image->bytes() + image->byteCount());
+  const CGAffineTransform flips[] = {{-1, 0, 0, -1, 3, 2}, {-1, 0, 0, 1, 3, 0}, {1, 0, 0, -1, 0, 2}};
+  for (const CGAffineTransform& flip : flips) {
+    RgbxCanvas canvas(3, 2);
+    CGContextConcatCTM(canvas.context, flip);
+    CGContextDrawImage(canvas.context, CGRectMake(0, 0, 3, 2), image);
+    EXPECT_EQ(std::vector<uint8_t>(image->bytes(), image->bytes() + image->byteCount()), before);
+  }
+}
