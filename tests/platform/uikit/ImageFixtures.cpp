@@ -164,3 +164,8 @@ NSDataPtr pngDeclaring(uint32_t width, uint32_t height) {
 }
 
 }  // namespace fixtures
+
+// The HEVC encoder behind the HEIC fixture keeps one small allocation for
+// the life of the process; LeakSanitizer is told so by library, here, since
+// only test binaries encode HEIC.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265\n"; }
