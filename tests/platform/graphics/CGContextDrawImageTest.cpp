@@ -68,6 +68,16 @@ TEST(CGContextDrawImageTest, ConvertsBetweenModels) {
                      makeImage(1, 1, CGColorSpaceCreateDeviceCMYK(), kCGImageAlphaNone, {0, 255, 255, 51}));
   EXPECT_EQ(canvas.rgb(0, 0), (std::array<uint8_t, 3>{90, 90, 90}));
   EXPECT_EQ(canvas.rgb(1, 0), (std::array<uint8_t, 3>{204, 0, 0}));
+
+  // Indexed pixels read through their table; straight alpha is premultiplied.
+  const auto palette = CGColorSpaceCreateIndexed(CGColorSpaceCreateDeviceRGB(), 1, {0, 0, 0, 10, 20, 30});
+  CGContextDrawImage(canvas.context, CGRectMake(0, 0, 1, 1),
+                     makeImage(1, 1, palette, kCGImageAlphaNone, {1}));
+  CGContextDrawImage(canvas.context, CGRectMake(1, 0, 1, 1),
+                     makeImage(1, 1, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaLast, {255, 255, 255, 51}));
+  EXPECT_EQ(canvas.rgb(0, 0), (std::array<uint8_t, 3>{10, 20, 30}));
+  // White at alpha 0.2 over (204, 0, 0): 51 + 204 * 0.8 = 214.
+  EXPECT_EQ(canvas.rgb(1, 0), (std::array<uint8_t, 3>{214, 51, 51}));
 }
 
 TEST(CGContextDrawImageTest, CompositesAlphaOverTheDestination) {
