@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstring>
+#include <limits>
 
 #include "platform/uikit/ImageDecoding.h"
 
@@ -68,6 +69,7 @@ std::optional<Dimensions> bmpDimensions(const NSData& data) {
 }
 
 std::optional<DecodedPixels> decodeWithOpenCV(const NSData& data) {
+  if (data.length() > static_cast<size_t>(std::numeric_limits<int>::max())) return std::nullopt;
   cv::Mat decoded;
   try {
     // IMREAD_UNCHANGED keeps the stored orientation and the alpha channel.
