@@ -1,0 +1,129 @@
+// Shared fixture of the script-level module tests.
+//
+// Each test gets a scratch photo library folder, opened as the shared photo
+// library for the test's lifetime, writers for the files a test needs there
+// (photos with chosen pixels and EXIF capture dates, videos, files that are
+// no media), and a way to run JavaScript through a real RCTBridge with every
+// module of qv_modules until the script is idle. What the run left behind is
+// read back as console lines, captured log lines and the first script error.
+//
+// Photo delivery: holdPhotoDelivery() routes every image data request made
+// afterwards to a HeldDelivery queue, whose tasks (each reads the file and
+// calls the result handler) the test runs when and where it wants. The
+// fixture returns delivery to the photo service's own workers at the end.
+//
+// Teardown order: the bridge goes first (its module queues finish what is
+// queued), then the delivery setting, then the library setting and folder.
+//
+// Not thread-safe itself: use it from the test's thread. Writers throw
+// std::runtime_error when a file cannot be written.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/host/RCTBridge.h"
+#include "platform/photos/PHPhotoLibrary.h"
+#include "tests/platform/foundation/ScopedTimeZone.h"
+#include "tools/samplelib/SampleMedia.h"
+
+// A delivery queue for the photo service that runs nothing by itself: tests
+// wait until requests have arrived, then take and run them in any order, on
+// any thread.
+class HeldDelivery final : public DispatchQueue {
+ public:
+  void async(Task task) override;
+  // Blocks until at least `count` tasks are held (counting those taken).
+  void waitForRequests(size_t count);
+  size_t pendingCount() const;
+  // Removes and returns the held task at `index` (0 = the oldest still held).
+  Task take(size_t index = 0);
+  // Runs the held tasks, oldest first, until none is left.
+  void runAll();
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<Task> tasks_;  // guarded by mutex_
+  size_t received_ = 0;     // guarded by mutex_
+};
+
+// What one script run left behind.
+struct ScriptRun {
+  std::vector<std::string> console;  // console.log lines, without "[script log] "
+  std::optional<std::string> error;  // the first uncaught script error
+};
+
+class ModuleTest : public ::testing::Test {
+ protected:
+  ModuleTest();
+  ~ModuleTest() override;
+
+  // --- The photo library ---
+  const std::filesystem::path& libraryFolder() const { return folder_; }
+  std::filesystem::path libraryPath(const std::string& relative) const { return folder_ / relative; }
+  // Opens the folder anew as the shared library, as at a new launch (EXIF
+  // times without an offset are then read in the zone in force now).
+  void reopenLibrary();
+
+  // Pictures to write: drawn content that differs clearly by seed, or one
+  // colour all over.
+  static SamplePicture picture(uint64_t seed, int width = 32, int height = 24);
+  static SamplePicture solidPicture(int width, int height, uint8_t red, uint8_t green, uint8_t blue);
+
+  // Each writer makes the file (and its folders) under the library folder and
+  // returns its localIdentifier, the path relative to the folder. `mtime`
+  // sets the modification time (seconds since 1970), which is the creation
+  // date of a file without a better one.
+  std::string writeJpeg(const std::string& relative, const SamplePicture& picture, const ExifStamp& stamp = {},
+                        int quality = 95, std::optional<int64_t> mtime = std::nullopt);
+  // A JPEG whose EXIF DateTimeOriginal is `dateTime` ("2024:05:01 10:00:00").
+  std::string writeJpegTakenAt(const std::string& relative, const std::string& dateTime, uint64_t seed = 1);
+  std::string writePng(const std::string& relative, const SamplePicture& picture,
+                       std::optional<int64_t> mtime = std::nullopt);
+  // A movie whose header holds `creationTime1970` (none: unset).
+  std::string writeVideo(const std::string& relative, std::optional<int64_t> creationTime1970,
+                         MovieKind kind = MovieKind::Mpeg4, std::optional<int64_t> mtime = std::nullopt);
+  std::string writeFile(const std::string& relative, const std::string& bytes,
+                        std::optional<int64_t> mtime = std::nullopt);
+
+  // --- Scripts ---
+  // Runs `source` as the bundle of a new bridge until the script is idle.
+  ScriptRun runScript(const std::string& source);
+  // Starts a bridge over `source` without waiting; finish() waits for it.
+  // For tests that must act (e.g. release held photo results) meanwhile.
+  void startScript(const std::string& source);
+  ScriptRun finish();
+
+  // --- Logs (everything written since the test began) ---
+  std::vector<std::string> logLines() const { return log_.lines(); }
+  // The lines that are not the script's console output: the system's own
+  // lines, the host's lines and the host log's info lines.
+  std::vector<std::string> nativeLogLines() const;
+  size_t logCount(const std::string& line) const { return log_.count(line); }
+
+  // --- Photo delivery ---
+  // Holds every image data request made from now on; see HeldDelivery.
+  HeldDelivery& holdPhotoDelivery();
+
+ private:
+  LogCapture log_;
+  std::filesystem::path root_;
+  std::filesystem::path folder_;
+  std::optional<ScopedPhotoLibraryFolder> library_;
+  std::shared_ptr<HeldDelivery> heldDelivery_;
+  std::unique_ptr<RCTBridgeDelegate> delegate_;
+  std::shared_ptr<RCTBridge> bridge_;
+  int bundleCount_ = 0;
+};
