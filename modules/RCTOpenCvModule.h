@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NSURLComponents.h"
 #include "platform/host/RCTBridgeModule.h"
 
 class RCTOpenCvModule final : public RCTBridgeModule {
@@ -32,7 +33,46 @@ class RCTOpenCvModule final : public RCTBridgeModule {
 
   // --- Listings (RCTOpenCvModuleListings.cpp) ---
 
+  // Each resolves once, before returning, with the pretty-printed JSON text
+  // of one entry per asset of the library (the empty text when that cannot
+  // be written); none rejects. The C++ names are the methods' first
+  // keywords; the script knows them by the names in the comments.
+
+  // fetchAllImages: every photo with "path" and "date".
+  void resolver(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
+  // fetchAllImagesWithSize: every photo with "path", "date" and "fileSize".
+  void resolverfetchAllImagesWithSize(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
+  // fetchAllVideos: every video with "path" and "date".
+  void resolverfetchAllVideos(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
+  // fetchAllVideosWithSize: every video with "path", "date" and "fileSize".
+  void resolverfetchAllVideosWithSize(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
+  // fetchLatestImagesByCount: the `count` newest photos (0: all), newest
+  // first, with "path" alone.
+  void count(NSUInteger count, RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
+
   // --- Two-photo comparison (RCTOpenCvModuleComparison.cpp) ---
+
+  // compareImages: logs two info lines through the host's log (the paths,
+  // "(null)" for a missing one, and the image library's version); answers
+  // nothing.
+  void compareImages(const std::optional<std::string>& imagePath1, const std::optional<std::string>& imagePath2);
+  // calculateSimilarity2: resolves the score of two photos, named by their
+  // localIdentifiers, exactly once and never rejects. A missing identifier
+  // resolves missingImageScore at once. Otherwise both photos' data are
+  // requested and the body returns; the photo service's result handlers
+  // score the pair and resolve on their own thread. A photo that cannot be
+  // had or decoded (no such asset, no data) scores missingImageScore.
+  void imagePath1(const std::optional<std::string>& imagePath1, const std::optional<std::string>& imagePath2,
+                  RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
+  // The identifier that the fetch uses for a script's photo path: the same.
+  std::optional<std::string> getAssetId(const std::optional<std::string>& path) const;
+
+  // --- Query items (modules/QueryItemLookup.h; no script method uses it) ---
+
+  // The value of the first item named exactly `key`; absent when there is
+  // none, no list, or that first item has no value.
+  std::optional<std::string> valueForKey(const std::string& key,
+                                         const std::optional<std::vector<NSURLQueryItem>>& queryItems) const;
 
   // --- Duplicate and similar scan (RCTOpenCvModuleScan.cpp) ---
 
