@@ -11,19 +11,22 @@
 // which hold no list in a new instance.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "modules/ScanRecords.h"
 #include "platform/foundation/NSURLComponents.h"
 #include "platform/host/RCTBridgeModule.h"
 
-class RCTOpenCvModule final : public RCTBridgeModule {
+class RCTOpenCvModule final : public RCTBridgeModule,
+                              public std::enable_shared_from_this<RCTOpenCvModule> {
  public:
-  // The elements of the scan's lists come with the scan; until then each
-  // entry is an opaque value.
-  using LoadedImageEntry = Value;
-  using PairRecord = Value;
+  // The elements of the scan's lists (modules/ScanRecords.h).
+  using LoadedImageEntry = ::LoadedImageEntry;
+  using PairRecord = ::PairRecord;
 
   static std::string moduleName();  // empty: the script name is "OpenCvModule"
   static void load();
@@ -76,6 +79,28 @@ class RCTOpenCvModule final : public RCTBridgeModule {
 
   // --- Duplicate and similar scan (RCTOpenCvModuleScan.cpp) ---
 
+  // Loads the newest `count` photos (0: all) when `nextIndex` is 0, then
+  // compares them from outer index `nextIndex` on, for about two seconds at a
+  // time. Answers exactly once, through `resultCallback`, with a one-element
+  // list holding the progress dictionary ("response", "nextIndex",
+  // "progressRate"); never reports an error. Blocks the calling queue until
+  // it has answered, including the wait for the photo service's results.
+  // The photo service's result handlers keep this instance alive (when a
+  // shared handle owns it) until they have run.
+  void calculateSimilarity3(NSUInteger count, NSUInteger nextIndex,
+                            RCTResponseSenderBlock resultCallback);
+
+ private:
+  void loadNewestPhotos(NSUInteger count);
+  void appendLoadedImage(LoadedImageEntry entry);
+  Value scanProgress(int64_t nextIndex, double progressRate) const;
+
+  // Guards uiImageArray while a load phase is under way; each appended entry
+  // signals the waiting call.
+  std::mutex loadMutex_;
+  std::condition_variable loadSignal_;
+
+ public:
 
   // Photos loaded by the latest fresh start of the scan; null: no list.
   std::shared_ptr<std::vector<LoadedImageEntry>> uiImageArray;
