@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/foundation/NSLog.h"
+#include "platform/host/RCTConsole.h"
 #include "platform/host/ScriptRunLoop.h"
 
 namespace {
@@ -78,7 +79,7 @@ constexpr const char* kBootstrap = R"JS((function (global, natives, moduleConfig
 // Each native function finds its runtime through the script thread.
 JSValueRef nativeLog(JSContextRef context, JSObjectRef, JSObjectRef, size_t count, const JSValueRef arguments[],
                      JSValueRef*) {
-  if (count >= 2) NSLog("[script " + toText(context, arguments[0]) + "] " + toText(context, arguments[1]));
+  if (count >= 2) RCTConsoleWrite(toText(context, arguments[0]), toText(context, arguments[1]));
   return JSValueMakeUndefined(context);
 }
 

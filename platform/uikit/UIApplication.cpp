@@ -1,0 +1,6 @@
+#include "platform/uikit/UIApplication.h"
+
+UIApplication& UIApplication::sharedApplication() {
+  static UIApplication application;
+  return application;
+}
