@@ -22,7 +22,7 @@ struct RCTBridge::Core {
   std::vector<std::unique_ptr<RCTModuleData>> modules;
   mutable std::mutex errorMutex;
   std::optional<std::string> firstError;  // guarded by errorMutex
-  // Last member: its thread starts in the constructor and uses the others.
+  // The script thread; its exit hook releases `runtime`.
   std::shared_ptr<ScriptRunLoop> loop;
 
   void reportError(const std::string& message, const std::string& stack) {

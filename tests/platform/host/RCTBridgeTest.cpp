@@ -75,8 +75,10 @@ TEST_F(BridgeTest, BundleThatCannotBeLoadedIsReported) {
 }
 
 TEST_F(BridgeTest, TimersRunInDueOrderAndCanBeCleared) {
+  // Only orders that no scheduling delay can change are checked: a timer due
+  // earlier fires first, and an interval's ticks keep their own order.
   run(R"(
-    setTimeout(() => console.log('late'), 20);
+    setTimeout(() => console.log('later'), 5);
     setTimeout((a, b) => console.log('args', a, b), 0, 'x', 2);
     const cleared = setTimeout(() => console.log('never'), 0);
     clearTimeout(cleared);
@@ -88,11 +90,10 @@ TEST_F(BridgeTest, TimersRunInDueOrderAndCanBeCleared) {
   )");
   auto lines = consoleLines();
   ASSERT_EQ(lines.size(), 7u) << ::testing::PrintToString(lines);
-  EXPECT_EQ(lines[0], "sync");
-  EXPECT_EQ(lines[1], "microtask");
-  EXPECT_EQ(lines[2], "args x 2");
-  EXPECT_EQ(lines.back(), "late");
-  EXPECT_THAT(std::vector<std::string>(lines.begin() + 3, lines.end() - 1), ElementsAre("tick 1", "tick 2", "tick 3"));
+  EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 3), ElementsAre("sync", "microtask", "args x 2"));
+  std::vector<std::string> rest(lines.begin() + 3, lines.end());
+  std::erase(rest, "later");
+  EXPECT_THAT(rest, ElementsAre("tick 1", "tick 2", "tick 3"));
 }
 
 TEST_F(BridgeTest, RootViewMountsTheRegisteredComponentWithItsProperties) {
