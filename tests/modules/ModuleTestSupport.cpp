@@ -132,6 +132,7 @@ ScriptRun ModuleTest::runScript(const std::string& source) {
 
 void ModuleTest::startScript(const std::string& source) {
   bridge_.reset();
+  firstLineOfRun_ = log_.lines().size();
   auto bundle = root_ / ("bundle-" + std::to_string(++bundleCount_) + ".js");
   std::ofstream(bundle, std::ios::binary) << source;
   delegate_ = std::make_unique<BundleFileDelegate>(bundle);
@@ -142,7 +143,9 @@ ScriptRun ModuleTest::finish() {
   ScriptRun run;
   if (!bridge_) return run;
   run.error = bridge_->waitUntilIdle();
-  for (const auto& line : log_.lines()) {
+  auto lines = log_.lines();
+  for (size_t i = firstLineOfRun_; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     if (line.starts_with(kConsolePrefix)) run.console.push_back(line.substr(kConsolePrefix.size()));
   }
   return run;

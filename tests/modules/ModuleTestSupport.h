@@ -61,7 +61,7 @@ class HeldDelivery final : public DispatchQueue {
 
 // What one script run left behind.
 struct ScriptRun {
-  std::vector<std::string> console;  // console.log lines, without "[script log] "
+  std::vector<std::string> console;  // this run's console.log lines, without "[script log] "
   std::optional<std::string> error;  // the first uncaught script error
 };
 
@@ -126,4 +126,5 @@ class ModuleTest : public ::testing::Test {
   std::unique_ptr<RCTBridgeDelegate> delegate_;
   std::shared_ptr<RCTBridge> bridge_;
   int bundleCount_ = 0;
+  size_t firstLineOfRun_ = 0;  // where the current run's log lines begin
 };
