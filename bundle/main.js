@@ -1,9 +1,18 @@
 // Quorvane's script bundle: lists the photo library, scans the newest photos
 // for duplicate and similar pairs, and prints what it found. It registers the
 // root component "Quorvane"; the native side mounts it after launch.
+//
+// Output is for a person reading a terminal: short lines with totals. A
+// native method that this build lacks is reported and its step skipped.
 'use strict';
 
-const { OpenCvModule } = NativeModules;
+const OpenCvModule = NativeModules.OpenCvModule || {};
+
+function has(method) {
+  if (typeof OpenCvModule[method] === 'function') return true;
+  console.log(`(skipped: this build has no OpenCvModule.${method})`);
+  return false;
+}
 
 function formatBytes(bytes) {
   if (bytes < 1024) return `${bytes} B`;
@@ -47,11 +56,23 @@ async function scanLibrary(count) {
   for (;;) {
     const progress = await scanSlice(count, nextIndex);
     slice += 1;
-    const percent = Math.floor(progress.progressRate * 100);
-    console.log(`  slice ${slice}: ${percent}% scanned, ${(progress.response || []).length} pairs compared`);
-    if (progress.nextIndex === 0) return progress.response || [];
+    const pairs = progress.response || [];
+    const percent = Math.floor((progress.progressRate || 0) * 100);
+    console.log(`  slice ${slice}: ${percent}% scanned, ${pairs.length} pairs compared`);
+    if (progress.nextIndex === 0) return pairs;
+    if (!(progress.nextIndex > nextIndex)) {
+      throw new Error(`the scan did not advance (next index ${progress.nextIndex} after ${nextIndex})`);
+    }
     nextIndex = progress.nextIndex;
   }
+}
+
+function printLargest(title, entries) {
+  const shown = 5;
+  console.log(`${title}: ${entries.length} (${formatBytes(totalSize(entries))})`);
+  const largest = [...entries].sort((a, b) => (b.fileSize || 0) - (a.fileSize || 0)).slice(0, shown);
+  for (const entry of largest) console.log(`  ${entry.path}  ${entry.date}  ${formatBytes(entry.fileSize || 0)}`);
+  if (entries.length > shown) console.log(`  ... and ${entries.length - shown} smaller`);
 }
 
 function printPairs(title, pairs, byPath, showScore) {
@@ -63,12 +84,20 @@ function printPairs(title, pairs, byPath, showScore) {
   }
 }
 
-async function run() {
-  const photos = parseListing(await OpenCvModule.fetchAllImagesWithSize());
-  const videos = parseListing(await OpenCvModule.fetchAllVideosWithSize());
-  console.log(`Photos: ${photos.length} (${formatBytes(totalSize(photos))})`);
-  console.log(`Videos: ${videos.length} (${formatBytes(totalSize(videos))})`);
+async function listing(method) {
+  return has(method) ? parseListing(await OpenCvModule[method]()) : [];
+}
 
+async function run() {
+  const photos = await listing('fetchAllImagesWithSize');
+  const videos = await listing('fetchAllVideosWithSize');
+  printLargest('Photos', photos);
+  printLargest('Videos', videos);
+
+  if (photos.length === 0 || !has('calculateSimilarity3')) {
+    console.log('Done: nothing to scan.');
+    return;
+  }
   const byPath = new Map(photos.map((photo) => [photo.path, photo]));
   console.log(`Scanning ${photos.length} photos for duplicates and similar photos...`);
   const pairs = await scanLibrary(0);
@@ -79,7 +108,7 @@ async function run() {
   printPairs('Similar pairs', similar, byPath, true);
 
   const sample = similar[0] || duplicates[0];
-  if (sample) {
+  if (sample && has('calculateSimilarity2')) {
     const score = await OpenCvModule.calculateSimilarity2(sample.imagepath1, sample.imagepath2);
     console.log(`Score of ${sample.imagepath1} against ${sample.imagepath2}: ${score}`);
   }

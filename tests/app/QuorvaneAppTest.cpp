@@ -14,6 +14,7 @@ namespace {
 
 const std::filesystem::path kQuorvane = QV_QUORVANE_EXECUTABLE;
 const std::filesystem::path kTestBundles = QV_APP_TEST_BUNDLES;
+const std::filesystem::path kShippedBundle = QV_APP_SHIPPED_BUNDLE;
 
 class QuorvaneAppTest : public testing::Test {
  protected:
@@ -71,6 +72,32 @@ TEST_F(QuorvaneAppTest, RunsTheShippedBundleOnTheShippedLibrary) {
   }
   // Console lines for a person are plain; the system log keeps its prefixes.
   EXPECT_EQ(result.stdoutText.find("[script"), std::string::npos);
+}
+
+TEST_F(QuorvaneAppTest, TheShippedBundleCopesWithAnEmptyLibraryAndMissingMethods) {
+  struct Case {
+    const char* name;
+    std::string prefix;
+    std::vector<std::string> stdoutHolds;
+  };
+  const Case cases[] = {
+      {"empty library", "", {"Photos: 0 (0 B)\n", "Videos: 0 (0 B)\n", "Done: nothing to scan.\n"}},
+      {"no module",
+       "delete NativeModules.OpenCvModule;\n",
+       {"(skipped: this build has no OpenCvModule.fetchAllImagesWithSize)\n", "Done: nothing to scan.\n"}},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder emptyLibrary;
+    bundle_.write("main.jsbundle", c.prefix + readTextFile(kShippedBundle));
+    const auto result = ChildProcess::run(
+        kQuorvane, {"--photo-library", emptyLibrary.path().string(), "--main-bundle", bundle_.path().string()});
+
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(result.exitStatus, 0) << result.stderrText;
+    for (const std::string& line : c.stdoutHolds) {
+      EXPECT_NE(result.stdoutText.find(line), std::string::npos) << line << result.stdoutText;
+    }
+  }
 }
 
 TEST_F(QuorvaneAppTest, EndsByItselfOnceTheScriptIsIdle) {
