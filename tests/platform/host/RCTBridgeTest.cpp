@@ -75,25 +75,27 @@ TEST_F(BridgeTest, BundleThatCannotBeLoadedIsReported) {
 }
 
 TEST_F(BridgeTest, TimersRunInDueOrderAndCanBeCleared) {
-  // Only orders that no scheduling delay can change are checked: a timer due
-  // earlier fires first, and an interval's ticks keep their own order.
+  // Every due time is fixed when its timer is set, so the order below holds
+  // however late a loaded machine runs the loop.
   run(R"(
-    setTimeout(() => console.log('later'), 5);
+    setTimeout(() => console.log('late'), 30);
+    setTimeout(() => console.log('middle'), 15);
     setTimeout((a, b) => console.log('args', a, b), 0, 'x', 2);
     const cleared = setTimeout(() => console.log('never'), 0);
     clearTimeout(cleared);
-    let ticks = 0;
-    const interval = setInterval(() => { ticks++; console.log('tick ' + ticks);
-                                         if (ticks === 3) clearInterval(interval); }, 1);
     Promise.resolve().then(() => console.log('microtask'));
     console.log('sync');
   )");
-  auto lines = consoleLines();
-  ASSERT_EQ(lines.size(), 7u) << ::testing::PrintToString(lines);
-  EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 3), ElementsAre("sync", "microtask", "args x 2"));
-  std::vector<std::string> rest(lines.begin() + 3, lines.end());
-  std::erase(rest, "later");
-  EXPECT_THAT(rest, ElementsAre("tick 1", "tick 2", "tick 3"));
+  EXPECT_THAT(consoleLines(), ElementsAre("sync", "microtask", "args x 2", "middle", "late"));
+}
+
+TEST_F(BridgeTest, IntervalRepeatsUntilCleared) {
+  run(R"(
+    let ticks = 0;
+    const interval = setInterval(() => { ticks++; console.log('tick ' + ticks);
+                                         if (ticks === 3) clearInterval(interval); }, 1);
+  )");
+  EXPECT_THAT(consoleLines(), ElementsAre("tick 1", "tick 2", "tick 3"));
 }
 
 TEST_F(BridgeTest, RootViewMountsTheRegisteredComponentWithItsProperties) {
