@@ -88,6 +88,10 @@ int UIApplicationMain(int argc, char* argv[], std::optional<std::string> princip
   int status = 0;
   if (bridge) {
     if (std::optional<std::string> error = bridge->scriptError()) {
+      if (!bridge->bundleURL()) {
+        NSLog("[application] No script bundle: " + NSBundle::mainBundle().resourcePath().string() +
+              " holds no main.jsbundle (see --main-bundle)");
+      }
       NSLog("[application] Ended with an error: " + *error);
       status = kStatusScriptFailed;
     }

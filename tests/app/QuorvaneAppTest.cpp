@@ -116,7 +116,8 @@ TEST_F(QuorvaneAppTest, ScriptFailuresEndTheRunWithAMessage) {
   };
   const Case cases[] = {
       {nullptr,
-       {"[host] Script error: No script bundle", "[application] Ended with an error: No script bundle"}},
+       {"[host] Script error: No script bundle", " holds no main.jsbundle (see --main-bundle)",
+        "[application] Ended with an error: No script bundle"}},
       {"throws.js",
        {"[host] Script error: Error: the bundle failed on purpose", "[host] Script stack: ", "explode",
         "[application] Ended with an error: "}},
