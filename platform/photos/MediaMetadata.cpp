@@ -128,13 +128,24 @@ std::optional<NSDate> readMovieCreationDate(int fd) {
   return NSDate::dateWithTimeIntervalSince1970(static_cast<double>(since1904) - kSeconds1904To1970);
 }
 
+// A file taken for a photo by its extension may hold a video container that
+// Exiv2 recognises by content. Its video readers can spin for minutes on a
+// damaged atom, and a photo's EXIF never lives there, so they are not used.
+bool isVideoContainer(int exiv2ImageType) {
+  // Exiv2::ImageType values of its video readers; their headers do not all
+  // compile on their own, so the values are spelt out.
+  constexpr int kRiff = 20, kMatroska = 21, kQuickTime = 22, kAsf = 24;
+  return exiv2ImageType == kQuickTime || exiv2ImageType == kRiff || exiv2ImageType == kMatroska ||
+         exiv2ImageType == kAsf;
+}
+
 void readExif(int fd, MediaMetadata& metadata) {
   prepareExiv2();
   try {
     // Exiv2 wants a path; the descriptor's own name keeps the read on the
     // very file that was opened inside the library.
     auto image = Exiv2::ImageFactory::open("/proc/self/fd/" + std::to_string(fd));
-    if (image.get() == nullptr) return;
+    if (image.get() == nullptr || isVideoContainer(image->imageType())) return;
     image->readMetadata();
     std::optional<std::string> dateTime, offset, subSeconds;
     for (const Exiv2::Exifdatum& datum : image->exifData()) {

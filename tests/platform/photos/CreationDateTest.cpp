@@ -131,3 +131,23 @@ TEST_F(CreationDateTest, DamagedFilesFallBackToTheirModificationTime) {
     }
   }
 }
+
+// A file that the library takes for a photo by its name while it holds
+// QuickTime atoms (the first one of a kind the library does not know as a
+// movie). Exiv2 recognises it as a movie by its content, and its movie reader
+// spent about half a minute per listing on these 560 bytes.
+TEST_F(CreationDateTest, MovieAtomsInAPhotoFileAreNotReadForExif) {
+  std::vector<uint8_t> bytes = {
+      0x00, 0x00, 0x00, 0x14, 'j',  'u',  'n',  'k',  'q',  't',  ' ',  ' ',  0x00, 0x00, 0x02, 0x00,
+      'q',  't',  ' ',  ' ',  0x00, 0x00, 0x00, 0x08, 'f',  'r',  'e',  'e',  0x00, 0x00, 0x00, 0x18,
+      'm',  'd',  'a',  't',  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 'm',  'o',  'o',  'v',  0xf6, 0x00, 0x00, 0x78,
+      'm',  'v',  'h',  'd',  0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xe2, 0x57, 0xc3, 0x20,
+  };
+  bytes.resize(559, 0);
+  writeBytes("atoms.jpg", bytes, kMtime);
+
+  const std::optional<NSDate> date = dateOf("atoms.jpg");
+  ASSERT_TRUE(date.has_value());
+  EXPECT_EQ(date->timeIntervalSince1970(), kMtime);
+}
