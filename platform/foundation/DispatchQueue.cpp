@@ -4,47 +4,13 @@
 #include <atomic>
 #include <memory>
 
-SerialDispatchQueue::SerialDispatchQueue(std::string label)
-    : label_(std::move(label)), thread_([this] { run(); }) {}
-
-SerialDispatchQueue::~SerialDispatchQueue() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  thread_.join();
-}
-
-void SerialDispatchQueue::async(Task task) {
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
-  wake_.notify_one();
-}
-
-void SerialDispatchQueue::run() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-    if (tasks_.empty()) return;  // stopping and drained
-    Task task = std::move(tasks_.front());
-    tasks_.pop_front();
-    lock.unlock();
-    task();
-    task = nullptr;  // release what the task holds before taking the lock
-    lock.lock();
-  }
-}
-
-ConcurrentDispatchQueue::ConcurrentDispatchQueue(size_t threadCount) {
+TaskThreads::TaskThreads(size_t threadCount) {
   threadCount = std::max<size_t>(threadCount, 1);
   threads_.reserve(threadCount);
   for (size_t i = 0; i < threadCount; ++i) threads_.emplace_back([this] { run(); });
 }
 
-ConcurrentDispatchQueue::~ConcurrentDispatchQueue() {
+TaskThreads::~TaskThreads() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -53,7 +19,7 @@ ConcurrentDispatchQueue::~ConcurrentDispatchQueue() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-void ConcurrentDispatchQueue::async(Task task) {
+void TaskThreads::post(DispatchQueue::Task task) {
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
@@ -61,16 +27,22 @@ void ConcurrentDispatchQueue::async(Task task) {
   wake_.notify_one();
 }
 
-void ConcurrentDispatchQueue::run() {
+bool TaskThreads::runsOnCurrentThread() const {
+  const auto current = std::this_thread::get_id();
+  return std::any_of(threads_.begin(), threads_.end(),
+                     [current](const std::thread& thread) { return thread.get_id() == current; });
+}
+
+void TaskThreads::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-    if (tasks_.empty()) return;
-    Task task = std::move(tasks_.front());
+    if (tasks_.empty()) return;  // stopping and drained
+    DispatchQueue::Task task = std::move(tasks_.front());
     tasks_.pop_front();
     lock.unlock();
     task();
-    task = nullptr;
+    task = nullptr;  // release what the task holds before taking the lock
     lock.lock();
   }
 }

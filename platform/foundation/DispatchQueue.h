@@ -31,31 +31,15 @@ class DispatchQueue {
   virtual void async(Task task) = 0;
 };
 
-class SerialDispatchQueue final : public DispatchQueue {
+// The tasks of a queue and the threads that take them, first in, first out.
+// With one thread it runs tasks one at a time in order; with several, in
+// parallel. Stopping lets the threads finish what is queued, then joins them.
+class TaskThreads {
  public:
-  explicit SerialDispatchQueue(std::string label);
-  ~SerialDispatchQueue() override;
-  void async(Task task) override;
-  const std::string& label() const { return label_; }
-  // True when called from a task of this queue.
-  bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
-
- private:
-  void run();
-
-  const std::string label_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Task> tasks_;  // guarded by mutex_
-  bool stopping_ = false;   // guarded by mutex_
-  std::thread thread_;
-};
-
-class ConcurrentDispatchQueue final : public DispatchQueue {
- public:
-  explicit ConcurrentDispatchQueue(size_t threadCount);
-  ~ConcurrentDispatchQueue() override;
-  void async(Task task) override;
+  explicit TaskThreads(size_t threadCount);
+  ~TaskThreads();
+  void post(DispatchQueue::Task task);
+  bool runsOnCurrentThread() const;
   size_t threadCount() const { return threads_.size(); }
 
  private:
@@ -63,9 +47,32 @@ class ConcurrentDispatchQueue final : public DispatchQueue {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<Task> tasks_;  // guarded by mutex_
-  bool stopping_ = false;   // guarded by mutex_
+  std::deque<DispatchQueue::Task> tasks_;  // guarded by mutex_
+  bool stopping_ = false;                  // guarded by mutex_
   std::vector<std::thread> threads_;
+};
+
+class SerialDispatchQueue final : public DispatchQueue {
+ public:
+  explicit SerialDispatchQueue(std::string label) : label_(std::move(label)), threads_(1) {}
+  void async(Task task) override { threads_.post(std::move(task)); }
+  const std::string& label() const { return label_; }
+  // True when called from a task of this queue.
+  bool isCurrent() const { return threads_.runsOnCurrentThread(); }
+
+ private:
+  const std::string label_;
+  TaskThreads threads_;
+};
+
+class ConcurrentDispatchQueue final : public DispatchQueue {
+ public:
+  explicit ConcurrentDispatchQueue(size_t threadCount) : threads_(threadCount) {}
+  void async(Task task) override { threads_.post(std::move(task)); }
+  size_t threadCount() const { return threads_.threadCount(); }
+
+ private:
+  TaskThreads threads_;
 };
 
 class ManualDispatchQueue final : public DispatchQueue {
