@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr double kLargestDrawnPixels = 2'000'000;
+
 // A tiny picture to score against: a size that fuzzed pictures rarely match,
 // so the size-mismatch road is taken as well as the full comparison.
 UIImagePtr smallImage() {
@@ -25,6 +27,11 @@ UIImagePtr smallImage() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UIImagePtr image = UIImage::imageWithData(NSData::dataWithBytes(data, size));
   if (!image) return 0;
+  // A few bytes can declare a legitimately large canvas (a GIF of one pixel
+  // on a 65000 x 250 screen); drawing that under coverage instrumentation
+  // takes tens of seconds and teaches the fuzzer nothing that a small canvas
+  // does not, so large pictures are only decoded.
+  if (image->size().width * image->size().height > kLargestDrawnPixels) return 0;
   cv::Mat rgb = CVMat3(*image);
   (void)rgb;
   CVWrapper::calculateSimilarity(image, image);
