@@ -1,8 +1,10 @@
 #include "platform/uikit/DecodedBitmapCache.h"
 
 DecodedBitmapCache& DecodedBitmapCache::shared() {
-  static DecodedBitmapCache cache;
-  return cache;
+  // Never destroyed: images owned by other statics forget their bitmaps
+  // here at exit, whatever the order of destruction.
+  static DecodedBitmapCache* const cache = new DecodedBitmapCache;
+  return *cache;
 }
 
 void DecodedBitmapCache::keep(const CGImageRef& bitmap) {
@@ -17,6 +19,19 @@ void DecodedBitmapCache::keep(const CGImageRef& bitmap) {
   index_.emplace(bitmap.get(), recency_.begin());
   used_ += bitmap->byteCount();
   trimLocked();
+}
+
+void DecodedBitmapCache::forget(const CGImage* bitmap) {
+  CGImageRef released;  // let go outside the lock
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = index_.find(bitmap);
+    if (found == index_.end()) return;
+    released = std::move(*found->second);
+    used_ -= released->byteCount();
+    recency_.erase(found->second);
+    index_.erase(found);
+  }
 }
 
 void DecodedBitmapCache::setByteBudget(size_t bytes) {

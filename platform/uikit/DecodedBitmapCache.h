@@ -5,7 +5,10 @@
 // Bounded by a byte budget (the bitmaps' pixel bytes); the least recently
 // used bitmaps are let go first. A budget of 0 turns the cache off (each
 // drawing of an image made from data decodes anew), which benchmarks use.
-// A bitmap larger than the whole budget is not kept. Thread-safe.
+// A bitmap larger than the whole budget is not kept. The image that decoded
+// a bitmap is its only user, so it has the cache forget the bitmap when it
+// goes; otherwise bitmaps nobody can draw again would fill the budget.
+// Thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +26,8 @@ class DecodedBitmapCache {
 
   // Keeps `bitmap` (or marks it as just used), then trims to the budget.
   void keep(const CGImageRef& bitmap);
+  // Lets `bitmap` go, if kept.
+  void forget(const CGImage* bitmap);
   void setByteBudget(size_t bytes);
   size_t byteBudget() const;
   size_t usedBytes() const;

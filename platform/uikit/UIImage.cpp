@@ -40,7 +40,11 @@ UIImage::UIImage(NSDataPtr encoded, std::shared_ptr<const DecodeRecipe> recipe,
       orientation_(orientation),
       decoded_(decoded) {}
 
-UIImage::~UIImage() = default;
+UIImage::~UIImage() {
+  // Nothing else can draw this image's decoded bitmap again, so the cache
+  // must not keep it.
+  if (const CGImageRef decoded = decoded_.lock()) DecodedBitmapCache::shared().forget(decoded.get());
+}
 
 UIImagePtr UIImage::imageWithData(const NSDataPtr& data) {
   if (!data) return nullptr;

@@ -75,6 +75,21 @@ TEST(UIImageTest, CachedBitmapIsReusedUntilTheCacheLetsItGo) {
   EXPECT_EQ(cache.usedBytes(), 0u);
 }
 
+TEST(UIImageTest, TheCacheLetsABitmapGoWithTheImageThatDecodedIt) {
+  BudgetRestorer restore;
+  DecodedBitmapCache& cache = DecodedBitmapCache::shared();
+  cache.removeAll();
+  UIImagePtr kept = UIImage::imageWithData(smallJpeg(200));
+  UIImagePtr dropped = UIImage::imageWithData(smallJpeg(90));
+  ASSERT_EQ(cache.usedBytes(), 2u * 32 * 32 * 4);
+  dropped.reset();  // no one can draw its bitmap any more
+  EXPECT_EQ(cache.usedBytes(), 32u * 32 * 4);
+  const CGImage* keptBitmap = kept->CGImage().get();
+  EXPECT_EQ(kept->CGImage().get(), keptBitmap);  // the survivor's bitmap is still the cached one
+  kept.reset();
+  EXPECT_EQ(cache.usedBytes(), 0u);
+}
+
 TEST(UIImageTest, ImagesDecodeFromManyThreadsAtOnce) {
   BudgetRestorer restore;
   DecodedBitmapCache::shared().setByteBudget(32 * 32 * 4 * 2);
