@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -33,6 +34,7 @@ struct Exchange {
   std::condition_variable changed;
   std::optional<std::string> input;  // waiting for the script
   bool finished = false;             // the script is done with the last input
+  bool closing = false;              // the process is exiting: no more input
 };
 Exchange& exchange() {
   static Exchange* shared = new Exchange;  // outlives every thread at exit
@@ -99,7 +101,12 @@ class RCTFuzzProbe final : public RCTBridgeModule {
   void nextInput(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock) {
     Exchange& shared = exchange();
     std::unique_lock lock(shared.mutex);
-    shared.changed.wait(lock, [&] { return shared.input.has_value(); });
+    shared.changed.wait(lock, [&] { return shared.input.has_value() || shared.closing; });
+    if (!shared.input) {
+      lock.unlock();
+      resolve(Value(nullptr));  // the script's loop ends
+      return;
+    }
     Value text(std::move(*shared.input));
     shared.input.reset();
     lock.unlock();
@@ -158,17 +165,30 @@ class FuzzBridgeDelegate final : public RCTBridgeDelegate {
   NSURL bundle_;
 };
 
-// Started on the first input and never destroyed: its probe may be waiting
-// for input when the fuzzer exits.
+std::shared_ptr<RCTBridge>* runningBridge = nullptr;
+
+// At exit, before the module records' static storage goes: the probe stops
+// waiting and the bridge finishes its queued calls and joins its queues.
+void closeBridge() {
+  {
+    std::lock_guard lock(exchange().mutex);
+    exchange().closing = true;
+  }
+  exchange().changed.notify_all();
+  runningBridge->reset();
+}
+
+// Started on the first input; closed at exit.
 RCTBridge& bridge() {
-  static std::shared_ptr<RCTBridge>* shared = [] {
+  if (runningBridge == nullptr) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("qv-fuzz-arguments-" + std::to_string(::getpid()) + ".jsbundle");
     std::ofstream(path) << kBundle;
-    auto* delegate = new FuzzBridgeDelegate(NSURL::fileURLWithPath(path.string()));
-    return new std::shared_ptr<RCTBridge>(RCTBridge::initWithDelegate(delegate, std::nullopt));
-  }();
-  return **shared;
+    static FuzzBridgeDelegate delegate(NSURL::fileURLWithPath(path.string()));
+    runningBridge = new std::shared_ptr<RCTBridge>(RCTBridge::initWithDelegate(&delegate, std::nullopt));
+    std::atexit(closeBridge);
+  }
+  return **runningBridge;
 }
 
 }  // namespace
