@@ -48,6 +48,7 @@ const char* kBundle = R"JS(
 let slices = 0;
 const step = (nextIndex) => NativeModules.OpenCvModule.calculateSimilarity3(0, nextIndex, (progress) => {
   slices++;
+  console.log('slice ' + slices + ': nextIndex ' + progress.nextIndex + ', ' + progress.response.length + ' pairs');
   if (progress.nextIndex !== 0) { step(progress.nextIndex); return; }
   const pairs = progress.response;
   console.log('scan done: ' + slices + ' slices, ' + pairs.length + ' pairs, ' +
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s LIBRARY_FOLDER\n", argv[0]);
     return 2;
   }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string folder = argv[1];
   PHPhotoLibrary::setLibraryFolder(folder);
   const PHFetchResult assets = PHAsset::fetchAssetsWithMediaType(PHAssetMediaTypeImage);
@@ -137,7 +139,7 @@ int main(int argc, char** argv) {
               static_cast<ConcurrentDispatchQueue&>(dispatch_get_global_queue()).threadCount());
 
   // 1. The whole scan through the bridge.
-  LogCapture log;  // keeps the script's lines off the terminal
+  LogCapture log;  // keeps the script's lines off the terminal; the slices are echoed below
   const auto bundle = std::filesystem::temp_directory_path() / ("qv-scan-bench-" + std::to_string(getpid()) + ".js");
   std::ofstream(bundle) << kBundle;
   double wholeSeconds = 0;

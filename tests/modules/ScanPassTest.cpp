@@ -203,7 +203,7 @@ TEST_P(ScanPassTest, AScoreThatFailsIsRecordedAsAMissingImage) {
   FakeLibrary library({kBaseTime, kBaseTime, kBaseTime, kBaseTime, kBaseTime});
   library.setDefaultScore(score(0.01));
   library.throwFor(0, 2, [] { throw std::bad_alloc(); });
-  library.throwFor(1, 2, [] { cv::Mat huge; huge.create(1 << 30, 1 << 30, CV_8UC4); });
+  library.throwFor(1, 2, [] { throw cv::Exception(cv::Error::StsNoMem, "Failed to allocate", "create", __FILE__, __LINE__); });
 
   const auto records = library.runWhole(GetParam());
   EXPECT_EQ(pairNames(records),
