@@ -1,8 +1,13 @@
 #include "platform/graphics/CGContext.h"
 
+#include "platform/graphics/HugePageMatAllocator.h"
 #include "platform/graphics/ImageCompositor.h"
 
 namespace {
+
+// Every process that draws gets huge-page pixel storage for its matrices,
+// set while static initialisation still runs on one thread.
+const bool kHugePagePixelStorage = HugePageMatAllocator::installAsDefault();
 
 // Larger contexts are refused rather than allocated: nothing in the system
 // draws beyond a photo's size, and a bogus size must not exhaust memory.
