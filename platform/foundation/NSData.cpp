@@ -2,11 +2,19 @@
 
 NSDataPtr NSData::dataWithBytes(const void* bytes, size_t length) {
   const auto* begin = static_cast<const uint8_t*>(bytes);
-  return std::make_shared<const NSData>(std::vector<uint8_t>(begin, begin + length));
+  return dataWithVector(std::vector<uint8_t>(begin, begin + length));
 }
 
 NSDataPtr NSData::dataWithVector(std::vector<uint8_t> bytes) {
-  return std::make_shared<const NSData>(std::move(bytes));
+  auto owner = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  const std::span<const uint8_t> view(*owner);
+  return std::make_shared<const NSData>(view, std::move(owner));
+}
+
+NSDataPtr NSData::dataWithBytesNoCopy(const void* bytes, size_t length,
+                                      std::shared_ptr<const void> owner) {
+  return std::make_shared<const NSData>(
+      std::span<const uint8_t>(static_cast<const uint8_t*>(bytes), length), std::move(owner));
 }
 
 std::string NSData::base64EncodedStringWithOptions(NSDataBase64EncodingOptions options) const {

@@ -28,6 +28,10 @@ class NSData {
  public:
   static NSDataPtr dataWithBytes(const void* bytes, size_t length);
   static NSDataPtr dataWithVector(std::vector<uint8_t> bytes);
+  // Wraps bytes that `owner` keeps alive, without copying them (large
+  // decoded bitmaps live in storage of their own).
+  static NSDataPtr dataWithBytesNoCopy(const void* bytes, size_t length,
+                                       std::shared_ptr<const void> owner);
 
   const uint8_t* bytes() const { return bytes_.data(); }
   size_t length() const { return bytes_.size(); }
@@ -37,8 +41,10 @@ class NSData {
   }
   std::string base64EncodedStringWithOptions(NSDataBase64EncodingOptions options) const;
 
-  explicit NSData(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  NSData(std::span<const uint8_t> bytes, std::shared_ptr<const void> owner)
+      : bytes_(bytes), owner_(std::move(owner)) {}
 
  private:
-  const std::vector<uint8_t> bytes_;
+  const std::span<const uint8_t> bytes_;
+  const std::shared_ptr<const void> owner_;  // keeps bytes_ alive
 };

@@ -62,7 +62,7 @@ std::optional<DecodedPixels> decodeHEIF(const NSData& data, size_t maxPixels) {
       out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 255;
     }
   }
-  if (hasAlpha) premultiplyRGBA(pixels.bytes);
+  if (hasAlpha) premultiplyRGBA(pixels.bytes.span());
 
   if (heif_image_handle_get_color_profile_type(handle.get()) == heif_color_profile_type_prof) {
     std::vector<uint8_t> profile(heif_image_handle_get_raw_color_profile_size(handle.get()));

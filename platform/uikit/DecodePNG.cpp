@@ -31,6 +31,6 @@ std::optional<DecodedPixels> decodePNG(const NSData& data, size_t maxPixels) {
     png_image_free(&image);
     return std::nullopt;
   }
-  if (hasAlpha) premultiplyRGBA(pixels.bytes);
+  if (hasAlpha) premultiplyRGBA(pixels.bytes.span());
   return pixels;
 }

@@ -51,7 +51,7 @@ std::optional<ImageFormat> sniffImageFormat(const NSData& data) {
   return std::nullopt;
 }
 
-void premultiplyRGBA(std::vector<uint8_t>& rgba) {
+void premultiplyRGBA(std::span<uint8_t> rgba) {
   for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
     const unsigned alpha = rgba[i + 3];
     if (alpha == 255) continue;
@@ -82,6 +82,6 @@ CGImageRef decodeBitmap(const NSData& data, ImageFormat format, const NSDataPtr&
   const size_t width = pixels->width, height = pixels->height;
   return CGImageCreate(width, height, 8, 8 * bytesPerPixel, width * bytesPerPixel,
                        colourSpaceFor(pixels->kind, icc), info,
-                       CGDataProviderCreateWithCFData(NSData::dataWithVector(std::move(pixels->bytes))),
+                       CGDataProviderCreateWithCFData(pixels->bytes.takeAsData()),
                        nullptr, false, kCGRenderingIntentDefault);
 }

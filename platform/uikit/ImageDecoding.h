@@ -9,6 +9,10 @@
 // stored. All functions are thread-safe (no shared state).
 #pragma once
 
+#include <span>
+
+#include "platform/uikit/PixelBytes.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -29,7 +33,7 @@ struct DecodedPixels {
   Kind kind = Kind::RGBX;
   size_t width = 0;
   size_t height = 0;
-  std::vector<uint8_t> bytes;  // rows back to back
+  PixelBytes bytes;            // rows back to back
   NSDataPtr iccProfile;        // when the decoder finds one itself
 };
 
@@ -53,4 +57,4 @@ inline bool withinPixelLimit(uint64_t width, uint64_t height, size_t maxPixels) 
   return width > 0 && height > 0 && width <= maxPixels && height <= maxPixels &&
          width * height <= maxPixels;
 }
-void premultiplyRGBA(std::vector<uint8_t>& rgba);
+void premultiplyRGBA(std::span<uint8_t> rgba);
