@@ -50,7 +50,7 @@ void BM_ImageWithData(benchmark::State& state) {
 BENCHMARK(BM_ImageWithData)->Unit(benchmark::kMillisecond);
 
 void BM_FirstCalculateSimilarity(benchmark::State& state) {
-  DecodedBitmapCache::shared().setByteBudget(DecodedBitmapCache::kDefaultByteBudget);
+  DecodedBitmapCache::shared().setByteBudget(DecodedBitmapCache::defaultByteBudget());
   for (auto _ : state) {
     state.PauseTiming();
     const UIImagePtr first = UIImage::imageWithData(photo(0));
@@ -63,14 +63,14 @@ BENCHMARK(BM_FirstCalculateSimilarity)->Unit(benchmark::kMillisecond);
 
 void BM_RepeatedCalculateSimilarity(benchmark::State& state) {
   const bool cached = state.range(0) != 0;
-  DecodedBitmapCache::shared().setByteBudget(cached ? DecodedBitmapCache::kDefaultByteBudget : 0);
+  DecodedBitmapCache::shared().setByteBudget(cached ? DecodedBitmapCache::defaultByteBudget() : 0);
   const UIImagePtr first = UIImage::imageWithData(photo(0));
   const UIImagePtr second = UIImage::imageWithData(photo(1));
   benchmark::DoNotOptimize(CVWrapper::calculateSimilarity(first, second));
   for (auto _ : state) {
     benchmark::DoNotOptimize(CVWrapper::calculateSimilarity(first, second));
   }
-  DecodedBitmapCache::shared().setByteBudget(DecodedBitmapCache::kDefaultByteBudget);
+  DecodedBitmapCache::shared().setByteBudget(DecodedBitmapCache::defaultByteBudget());
 }
 BENCHMARK(BM_RepeatedCalculateSimilarity)->Arg(1)->Arg(0)->ArgName("cache")->Unit(benchmark::kMillisecond);
 

@@ -1,13 +1,16 @@
 #include "platform/photos/PHImageManager.h"
 
+#include <algorithm>
 #include <exception>
+#include <thread>
 
 #include "platform/foundation/NSLog.h"
 #include "platform/photos/ConfinedFile.h"
 
 namespace {
 
-constexpr size_t kWorkerThreads = 4;
+// Deliveries decode photos in their handlers, so the workers match the cores.
+const size_t kWorkerThreads = std::max(4u, std::thread::hardware_concurrency());
 
 // EXIF orientation 1..8 as UIImageOrientation.
 int imageOrientationOf(int exifOrientation) {

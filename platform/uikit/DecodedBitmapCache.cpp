@@ -1,5 +1,16 @@
 #include "platform/uikit/DecodedBitmapCache.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+
+size_t DecodedBitmapCache::defaultByteBudget() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageBytes = sysconf(_SC_PAGE_SIZE);
+  const size_t memory = pages > 0 && pageBytes > 0 ? static_cast<size_t>(pages) * static_cast<size_t>(pageBytes) : 0;
+  return std::max(memory / 4, size_t{1} << 30);
+}
+
 DecodedBitmapCache& DecodedBitmapCache::shared() {
   // Never destroyed: images owned by other statics forget their bitmaps
   // here at exit, whatever the order of destruction.

@@ -2,7 +2,9 @@
 // images made from data alive, so that drawing an image again does not
 // decode it again.
 //
-// Bounded by a byte budget (the bitmaps' pixel bytes); the least recently
+// Bounded by a byte budget (the bitmaps' pixel bytes): by default a quarter
+// of the machine's memory, at least 1 GiB, as a device's image cache grows
+// with the memory it has. The least recently
 // used bitmaps are let go first. A budget of 0 turns the cache off (each
 // drawing of an image made from data decodes anew), which benchmarks use.
 // A bitmap larger than the whole budget is not kept. The image that decoded
@@ -20,7 +22,7 @@
 
 class DecodedBitmapCache {
  public:
-  static constexpr size_t kDefaultByteBudget = size_t{1} << 30;  // 1 GiB
+  static size_t defaultByteBudget();
 
   static DecodedBitmapCache& shared();
 
@@ -37,7 +39,7 @@ class DecodedBitmapCache {
   void trimLocked();
 
   mutable std::mutex mutex_;
-  size_t budget_ = kDefaultByteBudget;          // guarded by mutex_
+  size_t budget_ = defaultByteBudget();         // guarded by mutex_
   size_t used_ = 0;                             // guarded by mutex_
   std::list<CGImageRef> recency_;               // most recent first; guarded by mutex_
   std::unordered_map<const CGImage*, std::list<CGImageRef>::iterator> index_;  // guarded by mutex_
