@@ -11,6 +11,7 @@ packages=(
   libexiv2-dev libicu-dev liburiparser-dev nlohmann-json3-dev
   libjavascriptcoregtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   tzdata
 )
 
