@@ -218,8 +218,13 @@ TEST_F(ScriptLoadTest, ThousandsOfCallsInFlightEachSettleOnceWithTheirOwnAnswerA
               mebibytes(after) - mebibytes(before));
   RecordProperty("resident_before_bytes", std::to_string(before));
   RecordProperty("resident_after_bytes", std::to_string(after));
+  // A sanitizer's own bookkeeping (shadow memory, freed-memory quarantine,
+  // access history) grows with the work done, so the bound holds only for
+  // plain builds; the figures are printed either way.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   constexpr size_t kAllowedGrowth = 64u << 20;
   EXPECT_LT(after, before + kAllowedGrowth);
+#endif
 }
 
 }  // namespace
