@@ -152,9 +152,9 @@ Promise.all(inFlight).then(
       const Value expected = CVWrapper::calculateSimilarity(imageOf(pair.first), imageOf(pair.second)).toValue();
       const Value& byAnswer = scores.at(pair.first + "|" + pair.second);
       ASSERT_EQ(byAnswer.size(), 1u) << byAnswer.dump();  // every call of the pair, one answer
-      const auto& [answer, count] = *byAnswer.items().begin();
-      EXPECT_EQ(Value::parse(answer).get<double>(), expected.get<double>());
-      EXPECT_EQ(count.get<size_t>(), callsOf(i, pairs_.size(), kComparisonCalls));
+      const auto only = byAnswer.begin();
+      EXPECT_EQ(Value::parse(only.key()).get<double>(), expected.get<double>());
+      EXPECT_EQ(only.value().get<size_t>(), callsOf(i, pairs_.size(), kComparisonCalls));
     }
 
     const Value& texts = summary.at("texts");
@@ -164,9 +164,9 @@ Promise.all(inFlight).then(
       SCOPED_TRACE(photo);
       const Value& byAnswer = texts.at(photo);
       ASSERT_EQ(byAnswer.size(), 1u);
-      const auto& [answer, count] = *byAnswer.items().begin();
-      EXPECT_EQ(count.get<size_t>(), callsOf(i, photos_.size(), kBase64Calls));
-      const std::string text = Value::parse(answer).at("base64").get<std::string>();
+      const auto only = byAnswer.begin();
+      EXPECT_EQ(only.value().get<size_t>(), callsOf(i, photos_.size(), kBase64Calls));
+      const std::string text = Value::parse(only.key()).at("base64").get<std::string>();
 
       UIImagePtr original = imageOf(photo);
       if (!original) {
