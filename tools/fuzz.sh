@@ -14,6 +14,7 @@
 set -uo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 build="$root/build-fuzz"
 targets=(fuzz_image_decode fuzz_query_items fuzz_media_metadata fuzz_script_arguments)
 

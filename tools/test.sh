@@ -7,6 +7,9 @@
 #                             the scan's load phase, the panorama lock, the load test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Paths inside the checkout are hashed relative to it, so another clone of
+# the project reuses the compiler cache.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 if [ "$(id -u)" = 0 ]; then bash tools/install-deps.sh; fi
 
