@@ -39,31 +39,6 @@ size_t residentBytes() {
 
 double mebibytes(size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
-// Standard base64 with "=" padding; line breaks are skipped, any other
-// character fails the test.
-std::vector<uint8_t> decodeBase64(const std::string& text) {
-  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<uint8_t> bytes;
-  uint32_t buffer = 0;
-  int bits = 0;
-  for (char c : text) {
-    if (c == '\r' || c == '\n') continue;
-    if (c == '=') break;
-    size_t digit = kAlphabet.find(c);
-    if (digit == std::string::npos) {
-      ADD_FAILURE() << "not a base64 character: " << static_cast<int>(c);
-      return {};
-    }
-    buffer = (buffer << 6) | static_cast<uint32_t>(digit);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes.push_back(static_cast<uint8_t>(buffer >> bits));
-    }
-  }
-  return bytes;
-}
-
 struct Pair {
   std::string first;
   std::string second;

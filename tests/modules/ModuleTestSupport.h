@@ -128,3 +128,7 @@ class ModuleTest : public ::testing::Test {
   int bundleCount_ = 0;
   size_t firstLineOfRun_ = 0;  // where the current run's log lines begin
 };
+
+// Standard base64 with "=" padding; line breaks are skipped, any other
+// character fails the test.
+std::vector<uint8_t> decodeBase64(const std::string& text);
