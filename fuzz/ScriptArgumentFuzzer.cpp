@@ -25,6 +25,7 @@
 #include "platform/host/RCTBridge.h"
 #include "platform/host/RCTBridgeDelegate.h"
 #include "platform/host/RCTBridgeModule.h"
+#include "tests/platform/host/FileBundleDelegate.h"
 
 namespace {
 
@@ -156,15 +157,6 @@ RCT_EXPORT_METHOD(RCTFuzzProbe, finished, "",
 
 namespace {
 
-class FuzzBridgeDelegate final : public RCTBridgeDelegate {
- public:
-  explicit FuzzBridgeDelegate(NSURL bundle) : bundle_(std::move(bundle)) {}
-  std::optional<NSURL> sourceURLForBridge(RCTBridge&) override { return bundle_; }
-
- private:
-  NSURL bundle_;
-};
-
 std::shared_ptr<RCTBridge>* runningBridge = nullptr;
 
 // At exit, before the module records' static storage goes: the probe stops
@@ -184,7 +176,7 @@ RCTBridge& bridge() {
     const auto path = std::filesystem::temp_directory_path() /
                       ("qv-fuzz-arguments-" + std::to_string(::getpid()) + ".jsbundle");
     std::ofstream(path) << kBundle;
-    static FuzzBridgeDelegate delegate(NSURL::fileURLWithPath(path.string()));
+    static FileBundleDelegate delegate(path);
     runningBridge = new std::shared_ptr<RCTBridge>(RCTBridge::initWithDelegate(&delegate, std::nullopt));
     std::atexit(closeBridge);
   }

@@ -14,6 +14,7 @@
 #include "platform/foundation/NSLog.h"
 #include "platform/host/RCTBridge.h"
 #include "platform/host/RCTBridgeModule.h"
+#include "tests/platform/host/FileBundleDelegate.h"
 
 class RCTBenchEcho final : public RCTBridgeModule {
  public:
@@ -52,15 +53,6 @@ function Batch(props) {
 AppRegistry.registerComponent('Batch', () => Batch);
 )JS";
 
-class Delegate final : public RCTBridgeDelegate {
- public:
-  explicit Delegate(std::string path) : path_(std::move(path)) {}
-  std::optional<NSURL> sourceURLForBridge(RCTBridge&) override { return NSURL::fileURLWithPath(path_); }
-
- private:
-  std::string path_;
-};
-
 long residentKilobytes() {
   std::ifstream status("/proc/self/status");
   std::string key;
@@ -80,7 +72,7 @@ long residentKilobytes() {
 int main() {
   auto path = std::filesystem::temp_directory_path() / ("qv-host-bench-" + std::to_string(getpid()) + ".js");
   std::ofstream(path) << kBundle;
-  Delegate delegate(path.string());
+  FileBundleDelegate delegate(path);
   LogCapture quiet;  // keeps the script's lines off the terminal
 
   auto bridge = RCTBridge::initWithDelegate(&delegate, std::nullopt);

@@ -39,6 +39,7 @@
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/uikit/DecodedBitmapCache.h"
 #include "platform/uikit/UIImage.h"
+#include "tests/platform/host/FileBundleDelegate.h"
 
 namespace {
 
@@ -57,15 +58,6 @@ const step = (nextIndex) => NativeModules.OpenCvModule.calculateSimilarity3(0, n
 });
 step(0);
 )JS";
-
-class Delegate final : public RCTBridgeDelegate {
- public:
-  explicit Delegate(std::string path) : path_(std::move(path)) {}
-  std::optional<NSURL> sourceURLForBridge(RCTBridge&) override { return NSURL::fileURLWithPath(path_); }
-
- private:
-  std::string path_;
-};
 
 // Keeps the payloads a result callback is called with.
 class Recorder final : public RCTCompletionSink {
@@ -144,7 +136,7 @@ int main(int argc, char** argv) {
   std::ofstream(bundle) << kBundle;
   double wholeSeconds = 0;
   {
-    Delegate delegate(bundle.string());
+    FileBundleDelegate delegate(bundle);
     const auto begin = std::chrono::steady_clock::now();
     auto bridge = RCTBridge::initWithDelegate(&delegate, std::nullopt);
     const auto error = bridge->waitUntilIdle();

@@ -7,21 +7,11 @@
 #include <utility>
 
 #include "platform/photos/PHImageManager.h"
+#include "tests/platform/host/FileBundleDelegate.h"
 
 namespace {
 
 const std::string kConsolePrefix = "[script log] ";
-
-class BundleFileDelegate final : public RCTBridgeDelegate {
- public:
-  explicit BundleFileDelegate(std::filesystem::path path) : path_(std::move(path)) {}
-  std::optional<NSURL> sourceURLForBridge(RCTBridge&) override {
-    return NSURL::fileURLWithPath(path_.string());
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace
 
@@ -135,7 +125,7 @@ void ModuleTest::startScript(const std::string& source) {
   firstLineOfRun_ = log_.lines().size();
   auto bundle = root_ / ("bundle-" + std::to_string(++bundleCount_) + ".js");
   std::ofstream(bundle, std::ios::binary) << source;
-  delegate_ = std::make_unique<BundleFileDelegate>(bundle);
+  delegate_ = std::make_unique<FileBundleDelegate>(bundle);
   bridge_ = RCTBridge::initWithDelegate(delegate_.get(), std::nullopt);
 }
 

@@ -25,17 +25,9 @@
 #include "platform/photos/PHPhotoLibrary.h"
 #include "tests/platform/host/runner/ScriptTestHarness.h"
 #include "tests/platform/host/runner/ScriptTestPrelude.h"
+#include "tests/platform/host/FileBundleDelegate.h"
 
 namespace {
-
-class FileBundleDelegate final : public RCTBridgeDelegate {
- public:
-  explicit FileBundleDelegate(std::string path) : path_(std::move(path)) {}
-  std::optional<NSURL> sourceURLForBridge(RCTBridge&) override { return NSURL::fileURLWithPath(path_); }
-
- private:
-  std::string path_;
-};
 
 // The bundle the bridge runs: the prelude on the first line, then the file.
 class TemporaryBundle {
