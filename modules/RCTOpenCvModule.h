@@ -31,8 +31,7 @@ class RCTOpenCvModule final : public RCTBridgeModule,
   static std::string moduleName();  // empty: the script name is "OpenCvModule"
   static void load();
 
-  // Exported methods are declared here as their bodies arrive, one section
-  // per source file.
+  // The exported methods and their helpers, one section per source file.
 
   // --- Listings (RCTOpenCvModuleListings.cpp) ---
 
