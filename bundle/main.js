@@ -107,7 +107,9 @@ async function run() {
   printPairs('Duplicate pairs', duplicates, byPath, false);
   printPairs('Similar pairs', similar, byPath, true);
 
-  const sample = similar[0] || duplicates[0];
+  // The pairs found depend on the order in which the photos loaded, so a
+  // run may find none; the first compared pair is scored then.
+  const sample = similar[0] || duplicates[0] || pairs[0];
   if (sample && has('calculateSimilarity2')) {
     const score = await OpenCvModule.calculateSimilarity2(sample.imagepath1, sample.imagepath2);
     console.log(`Score of ${sample.imagepath1} against ${sample.imagepath2}: ${score}`);
