@@ -28,8 +28,50 @@ FileStamp FileStamp::of(const struct stat& info) {
                        info.st_mtim.tv_nsec};
 }
 
+UniqueFd openLibraryFolder(const std::string& folder) {
+  return UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+UniqueFd openSubfolderAt(int folderFd, const char* name, struct stat& info) {
+  if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  if (!S_ISDIR(info.st_mode)) {
+    errno = ENOTDIR;
+    return {};
+  }
+  return UniqueFd(::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+namespace {
+
+// Opens `name` in `folderFd` only if it is a regular file, checked before the
+// open so that nothing else is ever opened (opening a device or FIFO can
+// block or act on hardware).
+UniqueFd openRegularFileAt(int folderFd, const char* name) {
+  struct stat before {};
+  if (::fstatat(folderFd, name, &before, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  if (!S_ISREG(before.st_mode)) {
+    errno = EINVAL;
+    return {};
+  }
+  // O_NONBLOCK and O_NOCTTY only matter if the entry was swapped between the
+  // check and the open; the inode comparison below then refuses it.
+  UniqueFd file(::openat(folderFd, name,
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.valid()) return {};
+  struct stat after {};
+  if (::fstat(file.get(), &after) != 0) return {};
+  if (!S_ISREG(after.st_mode) || after.st_ino != before.st_ino || after.st_dev != before.st_dev) {
+    errno = EINVAL;
+    return {};
+  }
+  ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);  // reads may block
+  return file;
+}
+
+}  // namespace
+
 UniqueFd openFileBelow(const std::string& folder, std::string_view relativePath) {
-  UniqueFd current(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd current = openLibraryFolder(folder);
   if (!current.valid()) return {};
   size_t start = 0;
   while (true) {
@@ -41,20 +83,10 @@ UniqueFd openFileBelow(const std::string& folder, std::string_view relativePath)
       errno = ENOENT;
       return {};
     }
-    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (last ? O_NONBLOCK : O_DIRECTORY);
-    UniqueFd next(::openat(current.get(), component.c_str(), flags));
+    if (last) return openRegularFileAt(current.get(), component.c_str());
+    struct stat info {};
+    UniqueFd next = openSubfolderAt(current.get(), component.c_str(), info);
     if (!next.valid()) return {};
-    if (last) {
-      struct stat info {};
-      if (::fstat(next.get(), &info) != 0) return {};
-      if (!S_ISREG(info.st_mode)) {
-        errno = EINVAL;
-        return {};
-      }
-      // O_NONBLOCK only kept a FIFO from blocking the open; reads should block.
-      ::fcntl(next.get(), F_SETFL, ::fcntl(next.get(), F_GETFL) & ~O_NONBLOCK);
-      return next;
-    }
     current = std::move(next);
     start = slash + 1;
   }

@@ -3,8 +3,10 @@
 //
 // Every component of the relative path is opened with O_NOFOLLOW from the
 // folder down, so neither a symbolic link nor a ".." can lead outside the
-// folder, even if the tree changes after it was listed. Thread-safe; reports
-// failures through return values (never throws).
+// folder, even if the tree changes after it was listed. What an entry is gets
+// checked (without following links) before it is opened, so a device, FIFO or
+// socket is never opened. Thread-safe; reports failures through return values
+// (never throws).
 #pragma once
 
 #include <cstdint>
@@ -44,9 +46,18 @@ struct FileStamp {
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
+// Opens the library folder itself (a link to it is followed: the setting
+// names the folder, and the confinement starts below it).
+UniqueFd openLibraryFolder(const std::string& folder);
+
+// Opens the entry `name` of the folder `folderFd` when it is a folder and no
+// symbolic link; `info` receives what it is (without following links) even
+// when it is no folder. Invalid (with errno set) otherwise.
+UniqueFd openSubfolderAt(int folderFd, const char* name, struct stat& info);
+
 // Opens the regular file `relativePath` ("/"-separated, as the walk gives it)
 // below `folder` for reading. Invalid (with errno set) when a component is
-// missing, is a symbolic link, is "." or "..", or the end is no regular file.
+// missing, empty, a symbolic link, "." or "..", or the end is no regular file.
 UniqueFd openFileBelow(const std::string& folder, std::string_view relativePath);
 
 // Reads the whole file, or at most maxBytes when given. None on a read error.

@@ -1,7 +1,8 @@
 #include "platform/photos/PHAsset.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <set>
+#include <string_view>
 
 #include "platform/photos/PHFetchResult.h"
 #include "platform/photos/PHPhotoLibrary.h"
@@ -60,11 +61,15 @@ PHFetchResult PHAsset::fetchAssetsWithMediaType(PHAssetMediaType mediaType,
 
 PHFetchResult PHAsset::fetchAssetsWithLocalIdentifiers(const std::vector<std::string>& identifiers,
                                                        PHFetchOptionsPtr options) {
-  if (identifiers.empty()) return PHFetchResult();
-  const std::unordered_set<std::string> wanted(identifiers.begin(), identifiers.end());
-  std::vector<PHAssetPtr> assets = assetsOfSharedLibrary();
-  std::erase_if(assets, [&](const PHAssetPtr& asset) {
-    return !wanted.contains(asset->localIdentifier());
-  });
+  const std::shared_ptr<PHPhotoLibrary> library = PHPhotoLibrary::sharedPhotoLibrary();
+  if (!library || identifiers.empty()) return PHFetchResult();
+  // Distinct identifiers name distinct files, so this also keeps each asset once.
+  const std::set<std::string_view> distinct(identifiers.begin(), identifiers.end());
+  std::vector<PHAssetPtr> assets;
+  for (const std::string_view identifier : distinct) {  // in identifier order, as a listing
+    if (PHAssetPtr asset = library->assetWithLocalIdentifier(identifier)) {
+      assets.push_back(std::move(asset));
+    }
+  }
   return finish(std::move(assets), options);
 }

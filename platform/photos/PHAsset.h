@@ -14,11 +14,15 @@
 //   was opened), else a video's movie-header creation time, else the file's
 //   modification time.
 //
-// Fetches read the library folder as it is at the time of the call. An
-// identifier is only ever looked up among the library's listed files: it is
-// never turned into a path, so "../x.jpg", "/etc/passwd" or a name reached
-// through a symbolic link find nothing. Fetches never throw; without a library
-// folder they give an empty result.
+// Fetches read the library folder as it is at the time of the call. A fetch
+// by identifier finds exactly the assets that a fetch of the whole library
+// would list under those identifiers, with the same metadata, at a cost that
+// depends on the identifiers and not on the size of the library: it follows
+// the identifier's path from the library folder and refuses "..", ".", empty
+// components, symbolic links and any spelling a listing would not give, so
+// "../x.jpg", "/etc/passwd", "a%2Fb.jpg" or a name reached through a symbolic
+// link find nothing. Fetches never throw; without a library folder they give
+// an empty result.
 #pragma once
 
 #include <cstdint>

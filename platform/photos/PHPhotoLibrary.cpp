@@ -7,6 +7,8 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/photos/LibraryFolderWalk.h"
+#include "platform/photos/LibraryIdentifier.h"
+#include "platform/photos/LocalIdentifierResolution.h"
 #include "platform/photos/MediaMetadata.h"
 
 namespace {
@@ -131,6 +133,24 @@ std::vector<PHAssetPtr> PHPhotoLibrary::allAssets() {
     return a->localIdentifier() < b->localIdentifier();
   });
   return assets;
+}
+
+PHAssetPtr PHPhotoLibrary::assetWithLocalIdentifier(std::string_view identifier) {
+  // The same file, stamp and examination as a listing uses, so the lookup
+  // gives the very asset a fetch would list.
+  const std::optional<FoundFile> file = resolveLocalIdentifier(folder_, identifier);
+  if (!file) return nullptr;
+  {
+    std::lock_guard lock(cacheMutex_);
+    const auto cached = cache_.find(file->relativePath);
+    if (cached != cache_.end() && cached->second.stamp == file->stamp) return cached->second.asset;
+  }
+  std::optional<CachedFile> entry = examine(file->relativePath);
+  if (!entry) return nullptr;  // gone meanwhile
+  PHAssetPtr asset = entry->asset;
+  std::lock_guard lock(cacheMutex_);
+  cache_.insert_or_assign(file->relativePath, std::move(*entry));
+  return asset;
 }
 
 ScopedPhotoLibraryFolder::ScopedPhotoLibraryFolder(std::string folder)

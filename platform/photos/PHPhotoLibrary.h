@@ -12,10 +12,11 @@
 // links are never followed (not even those pointing inside the folder), and
 // only regular files count.
 //
-// Every listing reads the folder as it is at the time of the call. What was
-// read from inside a file is kept while the file is unchanged (same size,
-// modification time in nanoseconds and inode), so a repeated listing only
-// lists the folder and stats its files.
+// Every listing and lookup reads the folder as it is at the time of the call.
+// What was read from inside a file is kept while the file is unchanged (same
+// size, modification time in nanoseconds and inode), so a repeated listing
+// only lists the folder and stats its files, and a lookup by identifier only
+// stats the components of one path.
 //
 // Thread-safe: setters and listings may be called from any thread. Never
 // throws; a folder that cannot be read lists no assets.
@@ -25,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unicode/timezone.h>
 #include <unordered_map>
 #include <vector>
@@ -46,6 +48,9 @@ class PHPhotoLibrary {
   const std::string& folder() const { return folder_; }
   // Every asset of the folder as it is now, ordered by localIdentifier.
   std::vector<PHAssetPtr> allAssets();
+  // The asset that allAssets would give with this identifier, or null; its
+  // cost depends on the identifier, not on the size of the folder.
+  PHAssetPtr assetWithLocalIdentifier(std::string_view identifier);
 
   explicit PHPhotoLibrary(std::string folder);
   PHPhotoLibrary(const PHPhotoLibrary&) = delete;
@@ -61,7 +66,7 @@ class PHPhotoLibrary {
   const std::string folder_;
   const std::unique_ptr<icu::TimeZone> localZone_;
   std::mutex cacheMutex_;
-  std::unordered_map<std::string, CachedFile> cache_;  // by relative path; guarded
+  std::unordered_map<std::string, CachedFile> cache_;  // by relative path; guarded by cacheMutex_
 };
 
 // Sets the shared library's folder for its lifetime and then puts back the

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "platform/foundation/NSLog.h"
-#include "platform/photos/LibraryFolderWalk.h"
+#include "platform/photos/LibraryIdentifier.h"
 #include "platform/photos/MediaFormat.h"
 #include "tests/platform/photos/PhotoLibraryFixture.h"
 
@@ -50,6 +50,14 @@ TEST_F(FetchOrderTest, SortsOnCreationDateWithTiesByIdentifier) {
   EXPECT_THAT(identifiersOf(PHAsset::fetchAssetsWithMediaType(PHAssetMediaTypeImage,
                                                               sortedByDate(false))),
               ElementsAre("b.jpg", "d.jpg", "sub/c.jpg", "a.jpg"));
+}
+
+TEST_F(FetchOrderTest, IdentifierFetchesSortAndLimitLikeListings) {
+  const std::vector<std::string> named = {"sub/c.jpg", "a.jpg", "b.jpg", "d.jpg", "b.jpg"};
+  EXPECT_THAT(identifiersOf(PHAsset::fetchAssetsWithLocalIdentifiers(named, sortedByDate(false))),
+              ElementsAre("b.jpg", "d.jpg", "sub/c.jpg", "a.jpg"));
+  EXPECT_THAT(identifiersOf(PHAsset::fetchAssetsWithLocalIdentifiers(named, sortedByDate(true, 2))),
+              ElementsAre("a.jpg", "d.jpg"));
 }
 
 TEST_F(FetchOrderTest, LimitIsTakenAfterTheSort) {
@@ -207,6 +215,37 @@ TEST(LibraryIdentifierTest, EscapesExactlyWhatIsNotValidUtf8) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(identifierForRelativePath(c.relativePath), c.identifier);
+  }
+}
+
+// Decoding accepts only what encoding writes, so every file has exactly one
+// identifier that finds it.
+TEST(LibraryIdentifierTest, DecodesOnlyTheSpellingThatEncodingWrites) {
+  using namespace std::string_literals;
+  const struct {
+    std::string identifier;
+    std::optional<std::string> relativePath;
+  } cases[] = {
+      {"2024/IMG_0001.JPG", "2024/IMG_0001.JPG"},
+      {"caf\xC3\xA9.jpg", "caf\xC3\xA9.jpg"},
+      {"100%25.jpg", "100%.jpg"},
+      {"a%FFb", "a\xFF" "b"},
+      {"%C0%AF", "\xC0\xAF"},
+      {"a%2Fb.jpg", std::nullopt},      // a separator hidden in a name
+      {"%2E%2E", std::nullopt},         // ".." in disguise
+      {"%41.jpg", std::nullopt},        // "A" needs no escape
+      {"a%ffb", std::nullopt},          // lower-case hex
+      {"caf%C3%A9.jpg", std::nullopt},  // valid UTF-8 is never escaped
+      {"a\xFF" "b", std::nullopt},       // invalid UTF-8 is always escaped
+      {"100%.jpg", std::nullopt},
+      {"100%2", std::nullopt},
+      {"%GG", std::nullopt},
+      {"a%00b", std::nullopt},
+      {"a\0b"s, std::nullopt},
+      {"", ""},  // decodes; the lookup refuses the empty component
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(relativePathForIdentifier(c.identifier), c.relativePath) << c.identifier;
   }
 }
 
