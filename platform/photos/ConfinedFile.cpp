@@ -1,6 +1,7 @@
 #include "platform/photos/ConfinedFile.h"
 
 #include <cerrno>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,29 +44,22 @@ UniqueFd openSubfolderAt(int folderFd, const char* name, struct stat& info) {
 
 namespace {
 
-// Opens `name` in `folderFd` only if it is a regular file, checked before the
-// open so that nothing else is ever opened (opening a device or FIFO can
-// block or act on hardware).
+// Opens `name` in `folderFd` only if it is a regular file. The entry is
+// first taken as a path handle (O_PATH opens nothing: no device driver or
+// FIFO sees it), its type read from that handle, and only then is the same
+// inode opened for reading through the handle, so an entry swapped for a
+// device between the check and the open is never opened.
 UniqueFd openRegularFileAt(int folderFd, const char* name) {
-  struct stat before {};
-  if (::fstatat(folderFd, name, &before, AT_SYMLINK_NOFOLLOW) != 0) return {};
-  if (!S_ISREG(before.st_mode)) {
+  UniqueFd handle(::openat(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!handle.valid()) return {};
+  struct stat info {};
+  if (::fstat(handle.get(), &info) != 0) return {};
+  if (!S_ISREG(info.st_mode)) {
     errno = EINVAL;
     return {};
   }
-  // O_NONBLOCK and O_NOCTTY only matter if the entry was swapped between the
-  // check and the open; the inode comparison below then refuses it.
-  UniqueFd file(::openat(folderFd, name,
-                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!file.valid()) return {};
-  struct stat after {};
-  if (::fstat(file.get(), &after) != 0) return {};
-  if (!S_ISREG(after.st_mode) || after.st_ino != before.st_ino || after.st_dev != before.st_dev) {
-    errno = EINVAL;
-    return {};
-  }
-  ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);  // reads may block
-  return file;
+  const std::string byHandle = "/proc/self/fd/" + std::to_string(handle.get());
+  return UniqueFd(::open(byHandle.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
 }  // namespace
