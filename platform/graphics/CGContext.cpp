@@ -2,12 +2,17 @@
 
 #include "platform/graphics/HugePageMatAllocator.h"
 #include "platform/graphics/ImageCompositor.h"
+#include "platform/graphics/OpenCvThreads.h"
 
 namespace {
 
 // Every process that draws gets huge-page pixel storage for its matrices,
 // set while static initialisation still runs on one thread.
 const bool kHugePagePixelStorage = HugePageMatAllocator::installAsDefault();
+
+// The platform's queues are the only level of parallelism: OpenCV's own
+// threads stay out of every drawing (see OpenCvThreads.h).
+const bool kSerialPixelWork = OpenCvThreads::confineToCallingThreads();
 
 // Larger contexts are refused rather than allocated: nothing in the system
 // draws beyond a photo's size, and a bogus size must not exhaust memory.

@@ -76,8 +76,22 @@ CGAffineTransform CGContextGetCTM(const CGContextRef& context);
 //   RGB from CMYK:  R = (255 - C)(255 - K) / 255, likewise G from M, B from Y
 //   CMYK from RGB:  K = 255 - max(R, G, B), C = (255 - R - K) * 255 / (255 - K), ...
 // A mapping that moves whole pixels (scale 1, quarter turns, mirrors, whole
-// offsets) copies them exactly; any other is resampled bilinearly. A null
-// context or image, or an empty rectangle, draws nothing.
+// offsets) copies them exactly; any other is resampled bilinearly, in one of
+// two ways:
+// - An opaque image whose mapping keeps the axes (stretched, scaled, turned
+//   by quarter turns or mirrored, with its top left edge half a pixel before
+//   a whole pixel index: a photo tagged with a quarter-turn orientation
+//   drawn into its matrix, or an image of scale 2) is resized (cv::resize):
+//   it replaces exactly the pixels whose centres lie inside the mapped
+//   rectangle (left and top edges included), with no alpha or coverage
+//   planes. Its colours may differ from the other way's by a few levels.
+// - Any other image is warped (cv::warpAffine) in colour and alpha, and
+//   composited where a nearest-neighbour coverage plane says the picture
+//   reaches. Images with a side of 32 767 pixels or more, beyond what one
+//   warp accepts, are warped in tiles, each from the source region it reads
+//   plus a margin for the filter.
+// Edge pixels repeat outward in both ways, so the border never fades toward
+// black. A null context or image, or an empty rectangle, draws nothing.
 void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageRef& image);
 
 // A new image of the context's pixels, in its layout; its top row is the
