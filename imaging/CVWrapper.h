@@ -4,10 +4,12 @@
 //
 // calculateSimilarity scores how alike two images are: the L2 norm of the
 // difference of their RGB matrices (UIImageOpenCV.h) divided by the pixel
-// count, as a double; sizeMismatchScore when the matrices differ in rows or
-// columns or either is empty; missingImageScore when an image is null. It
-// may run on many threads at once and caches nothing: each call draws both
-// images anew (only the platform's decoded bitmaps are reused). OpenCV's
+// count, as a double; sizeMismatchScore when the matrices would differ in
+// rows or columns or either would be empty; missingImageScore when an image
+// is null or its bitmap cannot be had again. It may run on many threads at
+// once and caches nothing: each call reads both images' pixels anew (only
+// the platform's decoded bitmaps are reused), straight from the bitmaps
+// where drawing would only copy them (see SimilarityScore.h). OpenCV's
 // allocation errors propagate to the caller.
 //
 // The panorama path (processImageWithOpenCV, processWithOpenCVImage1,

@@ -1,5 +1,8 @@
 #include "imaging/UIImageOpenCV.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/graphics/CGContext.h"
@@ -11,8 +14,13 @@ struct MatrixShape {
   int columns;
 };
 
+// Saturates, so that an absurd size (a tiny scale) cannot overflow the cast.
+int wholePoints(CGFloat length) {
+  return static_cast<int>(std::min(std::trunc(length), static_cast<CGFloat>(INT_MAX)));
+}
+
 MatrixShape shapeInPoints(const CGSize& size) {
-  return {static_cast<int>(std::trunc(size.height)), static_cast<int>(std::trunc(size.width))};
+  return {wholePoints(size.height), wholePoints(size.width)};
 }
 
 // True when drawing `bitmap` will write every pixel of the matrix: an opaque
@@ -32,21 +40,30 @@ CGContextRef contextOver(cv::Mat& matrix, const CGColorSpaceRef& space, CGBitmap
 
 }  // namespace
 
+cv::Size CVMatSize(const UIImage& image) {
+  const MatrixShape shape = shapeInPoints(image.size());
+  return {shape.columns, shape.rows};
+}
+
 cv::Mat CVMat(const UIImage& image) {
+  cv::Mat matrix;
+  drawCVMat(image, matrix);
+  return matrix;
+}
+
+void drawCVMat(const UIImage& image, cv::Mat& matrix) {
   const CGImageRef bitmap = image.CGImage();
   const CGColorSpaceRef space = CGImageGetColorSpace(bitmap);
   const CGSize size = image.size();
   const MatrixShape shape = shapeInPoints(size);
-  cv::Mat matrix;
   matrix.create(shape.rows, shape.columns, CV_8UC4);
-  if (matrix.empty()) return matrix;
+  if (matrix.empty()) return;
   if (!drawingCoversEveryPixel(bitmap, size, matrix)) matrix.setTo(cv::Scalar::all(0));
 
   const CGBitmapInfo info = kCGImageAlphaNoneSkipLast | kCGBitmapByteOrderDefault;
   CGContextRef context = contextOver(matrix, space, info);
   if (!context && bitmap) context = contextOver(matrix, CGColorSpaceCreateDeviceRGB(), info);
   CGContextDrawImage(context, CGRectMake(0, 0, size.width, size.height), bitmap);
-  return matrix;
 }
 
 cv::Mat CVMat3(const UIImage& image) {

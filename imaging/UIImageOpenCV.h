@@ -33,7 +33,15 @@
 
 #include "platform/uikit/UIImage.h"
 
+// The rows (height) and columns (width) that the drawing methods give
+// `image`, worked out without drawing. Sizes beyond the largest int are
+// taken as the largest int, whose allocation then fails.
+cv::Size CVMatSize(const UIImage& image);
+
 cv::Mat CVMat(const UIImage& image);
+// CVMat's drawing into `matrix`, whose buffer is reused when it already has
+// the size and type (Mat::create) and is otherwise replaced.
+void drawCVMat(const UIImage& image, cv::Mat& matrix);
 cv::Mat CVMat3(const UIImage& image);
 cv::Mat CVGrayscaleMat(const UIImage& image);
 

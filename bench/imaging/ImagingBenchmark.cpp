@@ -1,6 +1,12 @@
 // Decoding and scoring two 12-megapixel photos: imageWithData alone, the
 // first similarity of freshly decoded images, and repeated ones (with the
 // decoded-bitmap cache on, and off so that each drawing decodes anew).
+//
+// Yardsticks: one cv::norm(NORM_L2) over two ready 12-megapixel RGB matrices
+// (a repeated score of upright photos reads the bitmaps directly and should
+// stay within twice that), the same pair with every image drawn, and a pair
+// of portrait photos stored landscape with EXIF orientation 6, which must be
+// drawn stretched.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -8,6 +14,8 @@
 #include <vector>
 
 #include "imaging/CVWrapper.h"
+#include "imaging/SimilarityScore.h"
+#include "imaging/UIImageOpenCV.h"
 #include "platform/uikit/DecodedBitmapCache.h"
 
 namespace {
@@ -42,6 +50,35 @@ const NSDataPtr& photo(int which) {
   return photos[which];
 }
 
+// `jpeg` with an EXIF block that holds only the orientation, right after SOI.
+NSDataPtr withExifOrientation(const NSDataPtr& jpeg, uint8_t orientation) {
+  const uint8_t segment[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,
+                             'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00,  // little-endian TIFF
+                             0x01, 0x00,                                    // one entry
+                             0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00,  // orientation, SHORT, 1
+                             orientation, 0x00, 0x00, 0x00,
+                             0x00, 0x00, 0x00, 0x00};                       // no next IFD
+  std::vector<uint8_t> bytes(jpeg->bytes(), jpeg->bytes() + 2);
+  bytes.insert(bytes.end(), std::begin(segment), std::end(segment));
+  bytes.insert(bytes.end(), jpeg->bytes() + 2, jpeg->bytes() + jpeg->length());
+  return NSData::dataWithVector(std::move(bytes));
+}
+
+const NSDataPtr& portraitPhoto(int which) {
+  static const NSDataPtr photos[2] = {withExifOrientation(photo(0), 6),
+                                      withExifOrientation(photo(1), 6)};
+  return photos[which];
+}
+
+void BM_NormOfReadyRgbMatrices(benchmark::State& state) {
+  const cv::Mat first = CVMat3(*UIImage::imageWithData(photo(0)));
+  const cv::Mat second = CVMat3(*UIImage::imageWithData(photo(1)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(cv::norm(first, second, cv::NORM_L2));
+  }
+}
+BENCHMARK(BM_NormOfReadyRgbMatrices)->Unit(benchmark::kMillisecond);
+
 void BM_ImageWithData(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(UIImage::imageWithData(photo(0)));
@@ -73,6 +110,40 @@ void BM_RepeatedCalculateSimilarity(benchmark::State& state) {
   DecodedBitmapCache::shared().setByteBudget(DecodedBitmapCache::defaultByteBudget());
 }
 BENCHMARK(BM_RepeatedCalculateSimilarity)->Arg(1)->Arg(0)->ArgName("cache")->Unit(benchmark::kMillisecond);
+
+// The score as drawing, converting and cv::norm give it, with fresh
+// matrices each time: what every call cost before bitmaps were read directly.
+void BM_RepeatedScoreByDrawingConvertingAndNorm(benchmark::State& state) {
+  const UIImagePtr first = UIImage::imageWithData(photo(0));
+  const UIImagePtr second = UIImage::imageWithData(photo(1));
+  for (auto _ : state) {
+    const cv::Mat a = CVMat3(*first);
+    const cv::Mat b = CVMat3(*second);
+    benchmark::DoNotOptimize(cv::norm(a, b, cv::NORM_L2) / (double(a.rows) * double(a.cols)));
+  }
+}
+BENCHMARK(BM_RepeatedScoreByDrawingConvertingAndNorm)->Unit(benchmark::kMillisecond);
+
+void BM_RepeatedScoreDrawingEveryImage(benchmark::State& state) {
+  const UIImagePtr first = UIImage::imageWithData(photo(0));
+  const UIImagePtr second = UIImage::imageWithData(photo(1));
+  benchmark::DoNotOptimize(similarityScore(first, second, ScorePath::DrawEveryImage));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(similarityScore(first, second, ScorePath::DrawEveryImage));
+  }
+}
+BENCHMARK(BM_RepeatedScoreDrawingEveryImage)->Unit(benchmark::kMillisecond);
+
+void BM_RepeatedPortraitCalculateSimilarity(benchmark::State& state) {
+  const UIImagePtr first = UIImage::imageWithData(portraitPhoto(0));
+  const UIImagePtr second = UIImage::imageWithData(portraitPhoto(1));
+  if (first->imageOrientation() != UIImageOrientationRight) state.SkipWithError("not tagged");
+  benchmark::DoNotOptimize(CVWrapper::calculateSimilarity(first, second));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CVWrapper::calculateSimilarity(first, second));
+  }
+}
+BENCHMARK(BM_RepeatedPortraitCalculateSimilarity)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,0 +1,49 @@
+#include "imaging/SimilarityScore.h"
+
+#include <cmath>
+
+#include "imaging/CVWrapper.h"
+#include "imaging/DrawingBufferPool.h"
+#include "imaging/RgbDifference.h"
+#include "imaging/StraightCopy.h"
+#include "imaging/UIImageOpenCV.h"
+
+namespace {
+
+// The colour rows of `image` as its RGB matrix would hold them: the bitmap's
+// own where drawing is a straight copy, else a drawing held by `drawing`.
+RgbRows colourRows(const UIImage& image, const CGImage& bitmap, cv::Size shape, ScorePath path,
+                   PooledDrawing& drawing) {
+  if (path == ScorePath::ReadBitmapsWherePossible) {
+    if (const auto rows = straightCopyRows(image, bitmap)) return *rows;
+  }
+  // The RGB conversion would only drop the fourth byte, which the sum skips.
+  cv::Mat& matrix = drawing.take(shape);
+  drawCVMat(image, matrix);
+  return RgbRows{matrix.data, matrix.step[0], matrix.elemSize()};
+}
+
+}  // namespace
+
+NSNumber similarityScore(const UIImagePtr& first, const UIImagePtr& second, ScorePath path) {
+  if (!first || !second) return CVWrapper::missingImageScore();
+  const cv::Size shape = CVMatSize(*first);
+  if (shape.empty() || shape != CVMatSize(*second)) return CVWrapper::sizeMismatchScore();
+
+  // Held to the end: the rows below may borrow the bitmaps' bytes.
+  const CGImageRef firstBitmap = first->CGImage();
+  const CGImageRef secondBitmap = second->CGImage();
+  if (!firstBitmap || !secondBitmap) return CVWrapper::missingImageScore();
+
+  PooledDrawing firstDrawing, secondDrawing;
+  const RgbRows firstRows = colourRows(*first, *firstBitmap, shape, path, firstDrawing);
+  const RgbRows secondRows = colourRows(*second, *secondBitmap, shape, path, secondDrawing);
+  const uint64_t sum = sumOfSquaredRgbDifferences(firstRows, secondRows,
+                                                  static_cast<size_t>(shape.width),
+                                                  static_cast<size_t>(shape.height));
+  // Below 2^53 for any picture that fits in memory, so the conversion is
+  // exact and the root is the one cv::norm(NORM_L2) takes of the same sum.
+  const double norm = std::sqrt(static_cast<double>(sum));
+  const double pixelCount = static_cast<double>(shape.height) * static_cast<double>(shape.width);
+  return NSNumber::numberWithDouble(norm / pixelCount);
+}

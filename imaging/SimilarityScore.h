@@ -1,0 +1,28 @@
+// SimilarityScore: the computation behind CVWrapper::calculateSimilarity
+// (see CVWrapper.h for the score and its sentinels), with the choice of how
+// pixels are read left open to tests.
+//
+// The sentinels come before any pixel is read: sizeMismatchScore follows
+// from the two images' sizes alone (CVMatSize), so differently shaped images
+// are neither decoded nor drawn; missingImageScore answers for a null image
+// and for an image whose stored bitmap cannot be had again (a re-decode
+// that fails), which would otherwise draw as a blank matrix and look
+// identical to any other blank.
+//
+// Nothing is cached: every call reads both images' pixels anew, at full
+// size. Thread-safe; OpenCV's allocation errors propagate.
+#pragma once
+
+#include "platform/foundation/NSNumber.h"
+#include "platform/uikit/UIImage.h"
+
+enum class ScorePath {
+  // Reads a stored bitmap directly wherever drawing it would copy its bytes
+  // unchanged (StraightCopy.h); draws the others.
+  ReadBitmapsWherePossible,
+  // Draws both images into RGBX matrices; the reference the direct reads
+  // must match bit for bit.
+  DrawEveryImage,
+};
+
+NSNumber similarityScore(const UIImagePtr& first, const UIImagePtr& second, ScorePath path);
