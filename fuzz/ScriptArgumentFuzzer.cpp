@@ -8,6 +8,9 @@
 // One bridge serves the whole run: its script asks the probe for the next
 // input, makes its calls, then tells the probe it has finished, so each
 // input costs a few hops between threads rather than a new script engine.
+//
+// Leaks are checked once, at exit, after the bridge is closed, rather than
+// after each input (see LLVMFuzzerInitialize).
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +23,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/foundation/NSURL.h"
 #include "platform/host/RCTBridge.h"
@@ -184,6 +189,26 @@ RCTBridge& bridge() {
 }
 
 }  // namespace
+
+// libFuzzer checks for leaks after every input that ends with more blocks
+// allocated than freed, by scanning the whole heap. The engine and the
+// bridge's threads free what an input made later, on their own schedule, so
+// nearly every input triggered a scan, and the scans took nine tenths of the
+// run (35 inputs a second instead of several hundred). The scan at exit still
+// reports every leak, after closeBridge, only without naming the input. A
+// -detect_leaks flag given on the command line is left as it is.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; ++i) {
+    if (std::string_view((*argv)[i]).starts_with("-detect_leaks=")) return 0;
+  }
+  static char leaksAtExitOnly[] = "-detect_leaks=0";
+  static std::vector<char*> arguments(*argv, *argv + *argc);
+  arguments.push_back(leaksAtExitOnly);
+  arguments.push_back(nullptr);  // argv ends with a null pointer
+  *argc = static_cast<int>(arguments.size() - 1);
+  *argv = arguments.data();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RCTBridge& host = bridge();
