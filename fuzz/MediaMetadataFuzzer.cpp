@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/media/MediaFormat.h"
+#include "platform/media/MediaMetadata.h"
 #include "platform/photos/ConfinedFile.h"
-#include "platform/photos/MediaFormat.h"
-#include "platform/photos/MediaMetadata.h"
 
 namespace {
 

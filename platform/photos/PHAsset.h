@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "platform/foundation/NSDate.h"
-#include "platform/photos/MediaFormat.h"
+#include "platform/media/MediaFormat.h"
 #include "platform/photos/PHFetchOptions.h"
 
 enum PHAssetMediaType : int {

@@ -5,18 +5,13 @@
 #include <thread>
 
 #include "platform/foundation/NSLog.h"
+#include "platform/media/ExifOrientation.h"
 #include "platform/photos/ConfinedFile.h"
 
 namespace {
 
 // Deliveries decode photos in their handlers, so the workers match the cores.
 const size_t kWorkerThreads = std::max(4u, std::thread::hardware_concurrency());
-
-// EXIF orientation 1..8 as UIImageOrientation.
-int imageOrientationOf(int exifOrientation) {
-  static constexpr int table[] = {0, 4, 1, 5, 6, 3, 7, 2};
-  return exifOrientation >= 1 && exifOrientation <= 8 ? table[exifOrientation - 1] : 0;
-}
 
 struct DataResult {
   NSDataPtr data;
@@ -83,7 +78,8 @@ void PHImageManager::serve(const PHAssetPtr& asset, PHImageRequestID requestID,
   if (!result.error.empty()) info["PHImageErrorKey"] = result.error;
   std::string dataUTI =
       result.data ? std::string(uniformTypeIdentifier(asset->file().format)) : std::string();
-  const int orientation = result.data ? imageOrientationOf(asset->file().exifOrientation) : 0;
+  const int orientation =
+      result.data ? static_cast<int>(imageOrientationForExif(asset->file().exifOrientation)) : 0;
   try {
     handler(std::move(result.data), std::move(dataUTI), orientation, std::move(info));
   } catch (const std::exception& error) {

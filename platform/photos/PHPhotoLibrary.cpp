@@ -6,10 +6,10 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/media/MediaMetadata.h"
 #include "platform/photos/LibraryFolderWalk.h"
 #include "platform/photos/LibraryIdentifier.h"
 #include "platform/photos/LocalIdentifierResolution.h"
-#include "platform/photos/MediaMetadata.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::string_view fileNameOf(std::string_view relativePath) {
 }  // namespace
 
 PHPhotoLibrary::PHPhotoLibrary(std::string folder)
-    : folder_(std::move(folder)), localZone_(icu::TimeZone::detectHostTimeZone()) {}
+    : folder_(std::move(folder)), localZone_(NSTimeZone::systemTimeZone()) {}
 
 std::shared_ptr<PHPhotoLibrary> PHPhotoLibrary::openLibrary(std::string folder) {
   struct stat info {};
@@ -72,7 +72,7 @@ std::optional<PHPhotoLibrary::CachedFile> PHPhotoLibrary::examine(
   const MediaMetadata metadata = readMediaMetadata(fd.get(), *format);
   std::optional<NSDate> creationDate;
   if (metadata.captureTime) {
-    creationDate = metadata.captureTime->toDate(*localZone_);
+    creationDate = metadata.captureTime->toDate(localZone_);
   } else if (metadata.containerCreationDate) {
     creationDate = metadata.containerCreationDate;
   } else {

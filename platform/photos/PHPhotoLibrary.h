@@ -27,10 +27,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unicode/timezone.h>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/foundation/NSTimeZone.h"
 #include "platform/photos/ConfinedFile.h"
 #include "platform/photos/PHAsset.h"
 
@@ -64,7 +64,7 @@ class PHPhotoLibrary {
   std::optional<CachedFile> examine(const std::string& relativePath) const;
 
   const std::string folder_;
-  const std::unique_ptr<icu::TimeZone> localZone_;
+  const NSTimeZone localZone_;  // the host's zone when the library was opened
   std::mutex cacheMutex_;
   std::unordered_map<std::string, CachedFile> cache_;  // by relative path; guarded by cacheMutex_
 };

@@ -4,18 +4,6 @@
 
 namespace {
 
-bool startsWith(const NSData& data, size_t offset, std::string_view signature) {
-  return data.length() >= offset + signature.size() &&
-         std::memcmp(data.bytes() + offset, signature.data(), signature.size()) == 0;
-}
-
-bool isHeifBrand(std::string_view brand) {
-  for (std::string_view known : {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1", "avif"}) {
-    if (brand == known) return true;
-  }
-  return false;
-}
-
 CGColorSpaceRef colourSpaceFor(DecodedPixels::Kind kind, const NSDataPtr& icc) {
   const CGColorSpaceModel wanted = kind == DecodedPixels::Kind::Gray   ? kCGColorSpaceModelMonochrome
                                    : kind == DecodedPixels::Kind::CMYK ? kCGColorSpaceModelCMYK
@@ -36,19 +24,9 @@ CGColorSpaceRef colourSpaceFor(DecodedPixels::Kind kind, const NSDataPtr& icc) {
 }  // namespace
 
 std::optional<ImageFormat> sniffImageFormat(const NSData& data) {
-  if (startsWith(data, 0, "\xFF\xD8\xFF")) return ImageFormat::JPEG;
-  if (startsWith(data, 0, "\x89PNG\r\n\x1A\n")) return ImageFormat::PNG;
-  if (startsWith(data, 0, "GIF87a") || startsWith(data, 0, "GIF89a")) return ImageFormat::GIF;
-  if (startsWith(data, 0, "RIFF") && startsWith(data, 8, "WEBP")) return ImageFormat::WebP;
-  if (startsWith(data, 0, std::string_view("II*\0", 4)) || startsWith(data, 0, std::string_view("MM\0*", 4))) {
-    return ImageFormat::TIFF;
-  }
-  if (startsWith(data, 0, "BM")) return ImageFormat::BMP;
-  if (startsWith(data, 4, "ftyp") && data.length() >= 12 &&
-      isHeifBrand(std::string_view(reinterpret_cast<const char*>(data.bytes()) + 8, 4))) {
-    return ImageFormat::HEIF;
-  }
-  return std::nullopt;
+  const std::optional<MediaFormat> format = mediaFormatOfContent(data.span());
+  if (!format || isVideoFormat(*format)) return std::nullopt;
+  return format;
 }
 
 void premultiplyRGBA(std::span<uint8_t> rgba) {
@@ -63,13 +41,15 @@ CGImageRef decodeBitmap(const NSData& data, ImageFormat format, const NSDataPtr&
                         size_t maxPixels) {
   std::optional<DecodedPixels> pixels;
   switch (format) {
-    case ImageFormat::JPEG: pixels = decodeJPEG(data, maxPixels); break;
-    case ImageFormat::PNG: pixels = decodePNG(data, maxPixels); break;
-    case ImageFormat::GIF: pixels = decodeGIF(data, maxPixels); break;
-    case ImageFormat::WebP: pixels = decodeWebP(data, maxPixels); break;
-    case ImageFormat::HEIF: pixels = decodeHEIF(data, maxPixels); break;
-    case ImageFormat::TIFF: pixels = decodeTIFF(data, maxPixels); break;
-    case ImageFormat::BMP: pixels = decodeBMP(data, maxPixels); break;
+    case MediaFormat::Jpeg: pixels = decodeJPEG(data, maxPixels); break;
+    case MediaFormat::Png: pixels = decodePNG(data, maxPixels); break;
+    case MediaFormat::Gif: pixels = decodeGIF(data, maxPixels); break;
+    case MediaFormat::WebP: pixels = decodeWebP(data, maxPixels); break;
+    case MediaFormat::Heif:
+    case MediaFormat::Avif: pixels = decodeHEIF(data, maxPixels); break;
+    case MediaFormat::Tiff: pixels = decodeTIFF(data, maxPixels); break;
+    case MediaFormat::Bmp: pixels = decodeBMP(data, maxPixels); break;
+    case MediaFormat::Movie: break;
   }
   if (!pixels) return nullptr;
 

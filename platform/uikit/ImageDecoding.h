@@ -19,10 +19,15 @@
 
 #include "platform/foundation/NSData.h"
 #include "platform/graphics/CGImage.h"
+#include "platform/media/MediaFormat.h"
 
-enum class ImageFormat { JPEG, PNG, GIF, WebP, HEIF, TIFF, BMP };
+// The decoder knows the platform's media formats, told by the one sniffer
+// that the photo library uses too: whatever the library lists as a photo
+// reaches the decoder for its format.
+using ImageFormat = MediaFormat;
 
-// The format by the data's signature, or nullopt for none known.
+// The photo format by the data's content (mediaFormatOfContent), or nullopt
+// for none known or for a video.
 std::optional<ImageFormat> sniffImageFormat(const NSData& data);
 
 // Pixels as a decoder gives them, in one of the layouts photos decode to:
@@ -48,7 +53,8 @@ std::optional<DecodedPixels> decodeBMP(const NSData& data, size_t maxPixels);
 
 // Decodes `data` and makes the bitmap, in the colour space of `iccProfile`
 // when it suits the pixels (else sRGB, device gray or device CMYK). Null
-// when the data does not decode or is too large.
+// when the data does not decode or is too large, or `format` is a video.
+// HEIF and AVIF both go to libheif.
 CGImageRef decodeBitmap(const NSData& data, ImageFormat format, const NSDataPtr& iccProfile,
                         size_t maxPixels);
 

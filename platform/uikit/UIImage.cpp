@@ -3,18 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/media/ExifOrientation.h"
 #include "platform/uikit/DecodedBitmapCache.h"
 #include "platform/uikit/ImageDecoding.h"
 #include "platform/uikit/ImageMetadata.h"
 
 UIImageOrientation UIImageOrientationFromExif(int exifOrientation) {
-  static constexpr UIImageOrientation kByExif[] = {
-      UIImageOrientationUp,           UIImageOrientationUpMirrored,
-      UIImageOrientationDown,         UIImageOrientationDownMirrored,
-      UIImageOrientationLeftMirrored, UIImageOrientationRight,
-      UIImageOrientationRightMirrored, UIImageOrientationLeft};
-  if (exifOrientation < 1 || exifOrientation > 8) return UIImageOrientationUp;
-  return kByExif[exifOrientation - 1];
+  return static_cast<UIImageOrientation>(imageOrientationForExif(exifOrientation));
 }
 
 // What it takes to decode an image made from data once more.

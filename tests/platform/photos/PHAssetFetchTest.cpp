@@ -5,7 +5,6 @@
 
 #include "platform/foundation/NSLog.h"
 #include "platform/photos/LibraryIdentifier.h"
-#include "platform/photos/MediaFormat.h"
 #include "tests/platform/photos/PhotoLibraryFixture.h"
 
 using ::testing::ElementsAre;
@@ -246,41 +245,6 @@ TEST(LibraryIdentifierTest, DecodesOnlyTheSpellingThatEncodingWrites) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(relativePathForIdentifier(c.identifier), c.relativePath) << c.identifier;
-  }
-}
-
-TEST(MediaFormatTest, ContentDecidesBeforeTheExtension) {
-  auto bytes = [](std::string_view text) {
-    return std::vector<uint8_t>(text.begin(), text.end());
-  };
-  const auto ftyp = [&](std::string_view major, std::string_view compatible) {
-    std::string box = std::string("\0\0\0\x18", 4) + "ftyp" + std::string(major) +
-                      std::string("\0\0\0\0", 4) + std::string(compatible);
-    return bytes(box);
-  };
-  const struct {
-    std::vector<uint8_t> content;
-    std::string name;
-    std::optional<MediaFormat> format;
-  } cases[] = {
-      {bytes("\xFF\xD8\xFF\xE0"), "x.bin", MediaFormat::Jpeg},
-      {bytes("\x89PNG\r\n\x1A\n"), "x.jpg", MediaFormat::Png},
-      {bytes("GIF89a"), "x", MediaFormat::Gif},
-      {bytes(std::string("RIFF\0\0\0\0WEBPVP8 ", 16)), "x", MediaFormat::WebP},
-      {bytes(std::string("II*\0", 4)), "x", MediaFormat::Tiff},
-      {ftyp("mif1", "heic"), "x", MediaFormat::Heif},
-      {ftyp("heic", "mif1"), "x", MediaFormat::Heif},
-      {ftyp("avif", "mif1"), "x", MediaFormat::Avif},
-      {ftyp("qt  ", "qt  "), "x", MediaFormat::Movie},
-      {ftyp("isom", "mp42"), "x.jpg", MediaFormat::Movie},
-      {bytes("hello"), "x.JPEG", MediaFormat::Jpeg},
-      {bytes("hello"), "x.m4v", MediaFormat::Movie},
-      {bytes("hello"), "x.txt", std::nullopt},
-      {bytes(""), "x.json", std::nullopt},
-      {bytes(""), "jpg", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(detectMediaFormat(c.content, c.name), c.format) << c.name;
   }
 }
 

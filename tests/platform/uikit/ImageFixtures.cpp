@@ -149,6 +149,13 @@ NSDataPtr heic(const std::vector<uint8_t>& rgb, int width, int height) {
   return NSData::dataWithVector(std::move(bytes));
 }
 
+NSDataPtr withMajorBrand(const NSDataPtr& isoMedia, std::string_view brand) {
+  std::vector<uint8_t> bytes(isoMedia->bytes(), isoMedia->bytes() + isoMedia->length());
+  if (bytes.size() < 12 || std::memcmp(bytes.data() + 4, "ftyp", 4) != 0 || brand.size() != 4) return nullptr;
+  std::memcpy(bytes.data() + 8, brand.data(), 4);
+  return NSData::dataWithVector(std::move(bytes));
+}
+
 NSDataPtr pngDeclaring(uint32_t width, uint32_t height) {
   const auto png = encodeWithOpenCV(".png", std::vector<uint8_t>(4 * 4, 0), 4, 4, 1);
   std::vector<uint8_t> bytes(png->bytes(), png->bytes() + png->length());

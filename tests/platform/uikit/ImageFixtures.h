@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/NSData.h"
@@ -28,6 +29,9 @@ NSDataPtr webpLossless(const std::vector<uint8_t>& rgba, int width, int height);
 NSDataPtr gifIndexed(const std::vector<uint8_t>& indices, int width, int height,
                      const std::vector<std::array<uint8_t, 3>>& palette, int transparentIndex = -1);
 NSDataPtr heic(const std::vector<uint8_t>& rgb, int width, int height);
+// `isoMedia` (a HEIC, say) with another major brand in its "ftyp" box; the
+// compatible brands stay as they were.
+NSDataPtr withMajorBrand(const NSDataPtr& isoMedia, std::string_view brand);
 
 // A valid small PNG whose header declares `width` x `height` pixels.
 NSDataPtr pngDeclaring(uint32_t width, uint32_t height);

@@ -99,6 +99,18 @@ TEST(UIImageDecodingTest, DecodesHeic) {
   EXPECT_NEAR(pixelAt(bitmap, 60, 2)[2], kBlue[2], 12);
 }
 
+// Some writers put a brand of their own first and name HEIF only among the
+// compatible brands; the photo library lists such files as photos, so they
+// must decode too.
+TEST(UIImageDecodingTest, DecodesHeifNamedOnlyByItsCompatibleBrands) {
+  const NSDataPtr heic = fixtures::heic(fixtures::twoToneRgb(64, 32, kRed, kBlue), 64, 32);
+  if (!heic) GTEST_SKIP() << "libheif has no HEVC encoder here";
+  const UIImagePtr image = UIImage::imageWithData(fixtures::withMajorBrand(heic, "miaf"));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->size(), CGSizeMake(64, 32));
+  EXPECT_NEAR(pixelAt(image->CGImage(), 2, 2)[0], kRed[0], 12);
+}
+
 TEST(UIImageDecodingTest, ExifOrientationBecomesTheTagAndTheBitmapStaysUnturned) {
   const int w = 6, h = 4;
   const auto jpeg = fixtures::jpegRgb(fixtures::twoToneRgb(w, h, kRed, kBlue), w, h);

@@ -1,4 +1,4 @@
-#include "platform/photos/MediaFormat.h"
+#include "platform/media/MediaFormat.h"
 
 #include <algorithm>
 #include <array>
@@ -45,6 +45,7 @@ std::optional<MediaFormat> formatOfIsoMedia(std::span<const uint8_t> bytes) {
 }
 
 std::optional<MediaFormat> formatOfContent(std::span<const uint8_t> bytes) {
+  bytes = bytes.first(std::min(bytes.size(), kMediaSniffLength));
   if (startsWith(bytes, "\xFF\xD8\xFF")) return MediaFormat::Jpeg;
   if (startsWith(bytes, "\x89PNG\r\n\x1A\n")) return MediaFormat::Png;
   if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a")) return MediaFormat::Gif;
@@ -53,6 +54,8 @@ std::optional<MediaFormat> formatOfContent(std::span<const uint8_t> bytes) {
       startsWith(bytes, std::string_view("MM\0*", 4))) {
     return MediaFormat::Tiff;
   }
+  // "BM" alone is too common a start; a bitmap has at least its 14-byte
+  // file header.
   if (startsWith(bytes, "BM") && bytes.size() >= 14) return MediaFormat::Bmp;
   if (auto format = formatOfIsoMedia(bytes)) return format;
   // Old QuickTime files start straight with one of these atoms.
@@ -88,6 +91,10 @@ std::optional<MediaFormat> formatOfExtension(std::string_view fileName) {
 }
 
 }  // namespace
+
+std::optional<MediaFormat> mediaFormatOfContent(std::span<const uint8_t> leadingBytes) {
+  return formatOfContent(leadingBytes);
+}
 
 std::optional<MediaFormat> detectMediaFormat(std::span<const uint8_t> leadingBytes,
                                              std::string_view fileName) {
