@@ -1,7 +1,24 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project builds, tests and runs with.
-# Idempotent; run as root on Debian 12.
+# Idempotent; run as root on Debian 12. Takes no options but --help.
 set -euo pipefail
+
+usage() {
+  echo "usage: tools/install-deps.sh [--help]"
+  echo "Installs the Debian packages the project needs (as root, on Debian 12); idempotent."
+}
+case "$#:${1:-}" in
+  0:) ;;
+  1:--help | 1:-h)
+    usage
+    exit 0
+    ;;
+  *)
+    echo "tools/install-deps.sh: unknown arguments: $*" >&2
+    usage >&2
+    exit 2
+    ;;
+esac
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git

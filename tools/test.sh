@@ -5,18 +5,56 @@
 #   tools/test.sh --tsan      ThreadSanitizer build in build-tsan/ of the suites that
 #                             exercise threads (queues, completions, photo delivery,
 #                             the scan's load phase, the panorama lock, the load test)
+#   tools/test.sh --help      this text
+# Run as root, it first installs the Debian packages; that step prints one line
+# and keeps what the package manager prints in build/setup.log, whose path and
+# last lines are shown when it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+usage() {
+  cat <<'EOF'
+usage: tools/test.sh [--sanitize | --tsan | --help]
+Installs the Debian packages (as root), builds the project and runs every test suite.
+  (no option)  Release build in build/
+  --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+  --tsan       ThreadSanitizer build in build-tsan/ of the suites that exercise threads
+  --help       print this and exit
+EOF
+}
+
+case "$#:${1:-}" in
+  0: | 1:--sanitize | 1:--tsan) ;;
+  1:--help | 1:-h)
+    usage
+    exit 0
+    ;;
+  *)
+    echo "tools/test.sh: unknown arguments: $*" >&2
+    usage >&2
+    exit 2
+    ;;
+esac
+
 # Paths inside the checkout are hashed relative to it, so another clone of
 # the project reuses the compiler cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
-if [ "$(id -u)" = 0 ]; then bash tools/install-deps.sh; fi
+if [ "$(id -u)" = 0 ]; then
+  mkdir -p build
+  setup_log=build/setup.log
+  echo "Installing the Debian packages"
+  if ! bash tools/install-deps.sh >"$setup_log" 2>&1; then
+    echo "Installing the Debian packages failed; the full log is $setup_log. Its end:" >&2
+    tail -n 20 "$setup_log" >&2
+    exit 1
+  fi
+fi
 
 jobs=$(nproc)
 
 if [ "${1:-}" = "--tsan" ]; then
-  build=build-tsan
+  build="build-tsan"
   suites=(
     tests/platform/foundation/foundation_tests
     tests/platform/uikit/uikit_tests
@@ -55,7 +93,7 @@ if [ "${1:-}" = "--tsan" ]; then
 fi
 
 if [ "${1:-}" = "--sanitize" ]; then
-  build=build-asan
+  build="build-asan"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=address,undefined
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/foundation/DebugCheck.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/host/RCTModuleData.h"
 #include "platform/host/ScriptRunLoop.h"
@@ -63,6 +64,7 @@ RCTBridge::RCTBridge(RCTBridgeDelegate* delegate, std::optional<Value> launchOpt
     : delegate_(delegate), launchOptions_(std::move(launchOptions)) {}
 
 RCTBridge::~RCTBridge() {
+  QV_DCHECK(!RCTModuleData::isOnModuleQueue());  // the queue would join itself
   core_->loop->stop();
   core_->modules.clear();
 }
@@ -112,6 +114,8 @@ void RCTBridge::start() {
 }
 
 std::optional<std::string> RCTBridge::waitUntilIdle() {
+  // A call on a module queue counts as work, so waiting there never ends.
+  QV_DCHECK(!RCTModuleData::isOnModuleQueue());
   core_->loop->waitUntilIdle();
   return scriptError();
 }

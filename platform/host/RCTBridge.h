@@ -38,10 +38,11 @@
 //
 // Thread safety: every method may be called from any thread, except that
 // waitUntilIdle must not be called from the script thread or a module queue
-// (it would wait for itself). Destroying the
-// bridge stops the script thread (pending tasks and timers are dropped), then
-// lets each module's queue finish the calls already queued. Completions
-// called after that do nothing. Do not destroy a bridge from a module's queue.
+// (it would wait for itself). Destroying the bridge stops the script thread
+// (pending tasks and timers are dropped), then lets each module's queue finish
+// the calls already queued. Completions called after that do nothing. Do not
+// destroy a bridge from the script thread or a module's queue. Debug builds
+// check these rules.
 #pragma once
 
 #include <functional>

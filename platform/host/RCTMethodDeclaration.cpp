@@ -41,6 +41,15 @@ std::optional<RCTArgumentKind> kindOfType(const std::string& type) {
 
 RCTMethodDeclarationResult failure(std::string why) { return {std::nullopt, std::move(why)}; }
 
+std::string quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  out += text;
+  out += '"';
+  return out;
+}
+
 }  // namespace
 
 std::string_view RCTArgumentKindName(RCTArgumentKind kind) {
@@ -78,7 +87,7 @@ RCTMethodDeclarationResult RCTParseMethodDeclaration(std::string_view text) {
   if (whole.find(':') == std::string_view::npos) {
     // A method without arguments is its single keyword.
     for (char c : whole) {
-      if (!isIdentifierChar(c)) return failure("\"" + std::string(whole) + "\" is not a method name");
+      if (!isIdentifierChar(c)) return failure(quoted(whole) + " is not a method name");
     }
     declaration.methodName = std::string(whole);
     return {std::move(declaration), {}};

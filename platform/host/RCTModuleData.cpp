@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "platform/foundation/DebugCheck.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/host/ScriptRunLoop.h"
 
@@ -12,6 +13,10 @@ namespace {
 // EX_SOFTWARE: the process ends at once, without running static destructors
 // that could wait on the very queue that failed.
 constexpr int kFatalExitStatus = 70;
+
+// Set on a module queue's thread by its first task; the thread runs nothing
+// else for the rest of its life.
+thread_local bool onModuleQueue = false;
 
 [[noreturn]] void fatal(const std::string& message) {
   NSLog("[host] Fatal: " + message);
@@ -33,6 +38,7 @@ RCTModuleData::RCTModuleData(RCTModuleClass moduleClass, std::weak_ptr<ScriptRun
     : class_(std::move(moduleClass)),
       name_(RCTModuleScriptName(class_.className, class_.moduleName())),
       loop_(std::move(loop)) {
+  QV_DCHECK(loop_.lock() && loop_.lock()->isCurrent());
   for (const RCTExportedMethod& exported : class_.exportedMethods()) {
     const RCTMethodInfo* record = exported.record();
     const std::string where = class_.className + " record \"" + record->objcName + "\"";
@@ -52,7 +58,10 @@ RCTModuleData::RCTModuleData(RCTModuleClass moduleClass, std::weak_ptr<ScriptRun
 
 RCTModuleData::~RCTModuleData() = default;
 
+bool RCTModuleData::isOnModuleQueue() { return onModuleQueue; }
+
 void RCTModuleData::enqueue(size_t methodIndex, std::vector<RCTArgument> arguments) {
+  QV_DCHECK(loop_.lock() && loop_.lock()->isCurrent());
   if (!instance_) {
     instance_ = class_.create();
     queue_ = std::make_unique<SerialDispatchQueue>("host.module." + name_);
@@ -63,6 +72,7 @@ void RCTModuleData::enqueue(size_t methodIndex, std::vector<RCTArgument> argumen
   const RCTModuleMethod& method = methods_[methodIndex];
   queue_->async([instance = instance_, &method, moduleName = name_, weakLoop = loop_,
                  arguments = std::move(arguments)]() mutable {
+    onModuleQueue = true;
     try {
       method.exported->invoke(*instance, arguments);
     } catch (const std::exception& error) {

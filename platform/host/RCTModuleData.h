@@ -5,6 +5,9 @@
 // serial queue are made on the first call. Calls are queued by the script
 // thread; bodies run on the module's queue, one at a time, in call order.
 // Destroying the entry runs the calls already queued, then joins the queue.
+//
+// Thread safety: made and used on the script thread; debug builds check that
+// enqueue runs there. Destroyed after the script thread has stopped.
 #pragma once
 
 #include <memory>
@@ -35,6 +38,10 @@ class RCTModuleData {
   // Script thread only. Counts the call as outstanding work until its body
   // has returned.
   void enqueue(size_t methodIndex, std::vector<RCTArgument> arguments);
+
+  // Whether the calling thread is a module's queue, where the bridge must not
+  // be waited for or destroyed. Any thread.
+  static bool isOnModuleQueue();
 
  private:
   RCTModuleClass class_;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/foundation/DebugCheck.h"
+
 ScriptRunLoop::ScriptRunLoop(Task onExit) : onExit_(std::move(onExit)), thread_([this] { run(); }) {}
 
 ScriptRunLoop::~ScriptRunLoop() { stop(); }
@@ -16,6 +18,7 @@ void ScriptRunLoop::post(Task task) {
 }
 
 uint64_t ScriptRunLoop::addTimer(Clock::duration delay, Repeat repeat, Task fire) {
+  QV_DCHECK(isCurrent());
   std::lock_guard lock(mutex_);
   // An interval of zero would spin the loop; a millisecond is the least step.
   Clock::duration interval = std::max<Clock::duration>(delay, std::chrono::milliseconds(1));
@@ -28,6 +31,7 @@ uint64_t ScriptRunLoop::addTimer(Clock::duration delay, Repeat repeat, Task fire
 }
 
 void ScriptRunLoop::removeTimer(uint64_t id) {
+  QV_DCHECK(isCurrent());
   std::shared_ptr<Task> released;  // let go outside the lock
   {
     std::lock_guard lock(mutex_);
@@ -63,11 +67,13 @@ bool ScriptRunLoop::isIdle() const {
 }
 
 void ScriptRunLoop::waitUntilIdle() {
+  QV_DCHECK(!isCurrent());  // it would wait for itself
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return stopped_ || isIdleLocked(); });
 }
 
 void ScriptRunLoop::stop() {
+  QV_DCHECK(!isCurrent());  // it would join itself
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;

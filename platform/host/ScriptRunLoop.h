@@ -6,9 +6,10 @@
 // can tell when the script has nothing left to do: no task queued or running,
 // no timer, no outstanding work.
 //
-// Thread safety: post, beginWork, endWork, waitUntilIdle and stop may be
-// called from any thread; addTimer and removeTimer only from the script
-// thread. After stop, posted tasks are dropped without running.
+// Thread safety: post, beginWork, endWork and isIdle may be called from any
+// thread; waitUntilIdle and stop from any thread but the script thread;
+// addTimer and removeTimer only from the script thread. Debug builds check
+// the last two rules. After stop, posted tasks are dropped without running.
 #pragma once
 
 #include <chrono>

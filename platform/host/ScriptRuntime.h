@@ -1,9 +1,13 @@
 // ScriptRuntime: the script engine of one bridge (host-internal).
 //
-// Made, used and destroyed on the script thread only. It sets up what the
-// script sees (see RCTBridge.h), evaluates the bundle, turns script calls of
-// native methods into queued calls with converted arguments, and mounts root
-// components. Uncaught script errors go to the `reportError` function.
+// It sets up what the script sees (see RCTBridge.h and HostBootstrap.js),
+// evaluates the bundle, turns script calls of native methods into queued calls
+// (arguments: ScriptArgumentConverter; completions: ScriptCompletionSink),
+// runs the script's timers on the loop, and mounts root components. Uncaught
+// script errors go to the `reportError` function.
+//
+// Thread safety: made, used and destroyed on the script thread only (the
+// thread of `loop`), one runtime per thread; debug builds check this.
 #pragma once
 
 #include <JavaScriptCore/JavaScript.h>
@@ -49,8 +53,7 @@ class ScriptRuntime {
   void clearTimer(size_t count, const JSValueRef arguments[]);
 
  private:
-  std::optional<RCTArgument> convert(const RCTModuleData& module, const RCTModuleMethod& method,
-                                     size_t index, JSValueRef value, JSValueRef* exception);
+  bool isOnScriptThread() const;
 
   std::vector<std::unique_ptr<RCTModuleData>>& modules_;
   std::weak_ptr<ScriptRunLoop> loop_;
