@@ -8,15 +8,16 @@
 // exported: one record and one body each, in this class's source files).
 //
 // State: the scan's two lists, which only the scan makes and replaces, and
-// which hold no list in a new instance.
+// which hold no list in a new instance; and how the scan compares, chosen
+// when the instance is made (the platform's shared queue, unless a
+// benchmark asks for one thread).
 #pragma once
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "modules/ScanPass.h"
 #include "modules/ScanRecords.h"
 #include "platform/foundation/NSURLComponents.h"
 #include "platform/host/RCTBridgeModule.h"
@@ -27,6 +28,9 @@ class RCTOpenCvModule final : public RCTBridgeModule,
   // The elements of the scan's lists (modules/ScanRecords.h).
   using LoadedImageEntry = ::LoadedImageEntry;
   using PairRecord = ::PairRecord;
+
+  explicit RCTOpenCvModule(ScanPass::Parallelism scanParallelism = ScanPass::Parallelism::SharedQueue)
+      : scanParallelism_(scanParallelism) {}
 
   static std::string moduleName();  // empty: the script name is "OpenCvModule"
   static void load();
@@ -78,10 +82,11 @@ class RCTOpenCvModule final : public RCTBridgeModule,
 
   // --- Duplicate and similar scan (RCTOpenCvModuleScan.cpp) ---
 
-  // Loads the newest `count` photos (0: all) when `nextIndex` is 0, then
-  // compares them from outer index `nextIndex` on, for about two seconds at a
-  // time. Answers exactly once, through `resultCallback`, with a one-element
-  // list holding the progress dictionary ("response", "nextIndex",
+  // Loads the newest `count` photos (0: all) when `nextIndex` is 0, in fetch
+  // order (newest first) whatever order their data arrive in, then compares
+  // them from outer index `nextIndex` on, for about two seconds at a time.
+  // Answers exactly once, through `resultCallback`, with a one-element list
+  // holding the progress dictionary ("response", "nextIndex",
   // "progressRate"); never reports an error. Blocks the calling queue until
   // it has answered, including the wait for the photo service's results.
   // The photo service's result handlers keep this instance alive (when a
@@ -91,13 +96,9 @@ class RCTOpenCvModule final : public RCTBridgeModule,
 
  private:
   void loadNewestPhotos(NSUInteger count);
-  void appendLoadedImage(LoadedImageEntry entry);
   Value scanProgress(int64_t nextIndex, double progressRate) const;
 
-  // Guards uiImageArray while a load phase is under way; each appended entry
-  // signals the waiting call.
-  std::mutex loadMutex_;
-  std::condition_variable loadSignal_;
+  const ScanPass::Parallelism scanParallelism_;
 
  public:
 

@@ -1,9 +1,13 @@
 // The duplicate and similar scan: a load phase that keeps the newest photos
-// with their dates and decoded images, then time-sliced comparisons over
-// them (ScanPass), resumable from the index each slice hands back.
+// with their dates and decoded images, in fetch order, then time-sliced
+// comparisons over them (ScanPass), resumable from the index each slice
+// hands back.
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "modules/RCTOpenCvModule.h"
 #include "modules/ScanPass.h"
@@ -34,6 +38,40 @@ LoadedImageEntry makeLoadedImageEntry(const PHAsset& asset, const NSDataPtr& dat
   return entry;
 }
 
+// The entries of one load phase, one slot per fetched asset, filled by the
+// result handlers in whatever order the results arrive. Each load phase has
+// its own, held by its handlers, so a handler that runs late (after its
+// phase gave up, say) can only fill a slot that nobody reads any more.
+class LoadPhase {
+ public:
+  explicit LoadPhase(size_t assetCount) : entries_(assetCount), filled_(assetCount, false) {}
+
+  // Thread-safe. A second result for one slot changes nothing.
+  void fill(size_t fetchIndex, LoadedImageEntry entry) {
+    std::lock_guard lock(mutex_);
+    if (filled_[fetchIndex]) return;
+    entries_[fetchIndex] = std::move(entry);
+    filled_[fetchIndex] = true;
+    ++filledCount_;
+    if (filledCount_ == entries_.size()) allFilled_.notify_all();
+  }
+
+  // Blocks until every slot is filled, then hands the entries over in fetch
+  // order. Call once.
+  std::vector<LoadedImageEntry> waitForAll() {
+    std::unique_lock lock(mutex_);
+    allFilled_.wait(lock, [&] { return filledCount_ == entries_.size(); });
+    return std::move(entries_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable allFilled_;
+  std::vector<LoadedImageEntry> entries_;  // by fetch index; guarded by mutex_
+  std::vector<bool> filled_;               // guarded by mutex_
+  size_t filledCount_ = 0;                 // guarded by mutex_
+};
+
 }  // namespace
 
 RCT_EXPORT_METHOD(RCTOpenCvModule, calculateSimilarity3, "",
@@ -50,7 +88,7 @@ void RCTOpenCvModule::calculateSimilarity3(NSUInteger count, NSUInteger nextInde
     const size_t n = uiImageArray ? uiImageArray->size() : 0;
     const NSCalendarPtr calendar = NSCalendar::calendarWithIdentifier(NSCalendarIdentifierGregorian);
     if (n > nextIndex) {
-      const ScanPass pass(*uiImageArray, calendar);
+      const ScanPass pass(*uiImageArray, calendar, scanParallelism_);
       if (auto lastOuter = pass.run(nextIndex, sliceStart, *respArray).sliceEndedAfter) {
         resumeIndex = static_cast<int64_t>(*lastOuter + 1);
         progressRate = static_cast<double>(*lastOuter) / static_cast<double>(n);
@@ -72,42 +110,30 @@ void RCTOpenCvModule::loadNewestPhotos(NSUInteger count) {
   options->setFetchLimit(count);
   const PHFetchResult assets = PHAsset::fetchAssetsWithMediaType(PHAssetMediaTypeImage, options);
 
-  auto loaded = std::make_shared<std::vector<LoadedImageEntry>>();
-  // Room for every result up front, so that an append never allocates.
-  loaded->reserve(assets.count());
-  {
-    std::lock_guard lock(loadMutex_);
-    uiImageArray = loaded;
-  }
+  // Both lists start empty, so a load phase that fails part way leaves no
+  // earlier scan's photos or pairs behind.
+  uiImageArray = std::make_shared<std::vector<LoadedImageEntry>>();
   PHImageManager& manager = PHImageManager::defaultManager();
   respArray = std::make_shared<std::vector<PairRecord>>();
 
-  // The handlers hold this instance strongly while they are outstanding;
-  // without an owning handle (a module made on the stack) the wait below
-  // still keeps it alive until the last of them has run.
+  // The handlers hold this instance strongly while they are outstanding, as
+  // a handler of the photo service holds what it was made for.
   const std::shared_ptr<RCTOpenCvModule> self = weak_from_this().lock();
-  for (const PHAssetPtr& asset : assets) {
+  auto phase = std::make_shared<LoadPhase>(assets.count());
+  for (size_t fetchIndex = 0; fetchIndex < assets.count(); ++fetchIndex) {
+    const PHAssetPtr& asset = assets.objectAtIndex(fetchIndex);
     manager.requestImageDataForAsset(
-        asset, nullptr,
-        [self, module = this, asset](NSDataPtr data, std::string, int, Value) {
+        asset, nullptr, [self, phase, fetchIndex, asset](NSDataPtr data, std::string, int, Value) {
           LoadedImageEntry entry;
           try {
             entry = makeLoadedImageEntry(*asset, data);
           } catch (const std::exception&) {
             // Out of memory even for the identifier: the result still counts.
           }
-          module->appendLoadedImage(std::move(entry));
+          phase->fill(fetchIndex, std::move(entry));
         });
   }
-
-  std::unique_lock lock(loadMutex_);
-  loadSignal_.wait(lock, [&] { return loaded->size() == assets.count(); });
-}
-
-void RCTOpenCvModule::appendLoadedImage(LoadedImageEntry entry) {
-  std::lock_guard lock(loadMutex_);
-  uiImageArray->push_back(std::move(entry));
-  loadSignal_.notify_all();
+  *uiImageArray = phase->waitForAll();
 }
 
 Value RCTOpenCvModule::scanProgress(int64_t nextIndex, double progressRate) const {

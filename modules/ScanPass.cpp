@@ -1,153 +1,110 @@
 #include "modules/ScanPass.h"
 
-#include <algorithm>
-#include <condition_variable>
+#include <chrono>
 #include <exception>
-#include <memory>
 #include <mutex>
-#include <thread>
 
 #include "imaging/CVWrapper.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/OrderedParallelLoop.h"
 
 namespace {
 
-std::atomic<ScanPass::Parallelism> gDefaultParallelism{ScanPass::Parallelism::SharedQueue};
+using SteadyClock = std::chrono::steady_clock;
 
 bool sliceIsOver(const NSDate& sliceStart) {
   return NSDate::date().timeIntervalSinceDate(sliceStart) > ScanPass::kScanTimeSlice;
 }
 
-// How many outer photos the queue's helpers may work on ahead of the one
-// being committed: one per thread of the shared queue keeps every core busy
-// while bounding the work thrown away when a slice ends.
-size_t helperCount() {
-  if (auto* pool = dynamic_cast<ConcurrentDispatchQueue*>(&dispatch_get_global_queue())) {
-    return pool->threadCount();
+// Decides which outer photos may start ahead of the commits (see the header).
+// Timed on the steady clock, not on NSDate::date(): only the slice's end is
+// the scan's rule, while this merely keeps work that would be dropped from
+// starting, and never changes a record.
+class SliceLookahead {
+ public:
+  explicit SliceLookahead(SteadyClock::time_point sliceEnd) : sliceEnd_(sliceEnd) {}
+
+  void photoTook(SteadyClock::duration time) {
+    std::lock_guard lock(mutex_);
+    timedTotal_ += time;
+    ++timedPhotos_;
   }
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
-// The outer photos of one run, shared by the committing thread and the
-// helper tasks. Outer photos are claimed lowest first; a finished one waits
-// in its slot until it is committed.
-struct OuterPhotoPipeline {
-  OuterPhotoPipeline(const ScanPass& pass, size_t start, size_t end)
-      : pass(pass), start(start), nextUnclaimed(start), finished(end - start) {}
-
-  const ScanPass& pass;
-  const size_t start;
-  std::atomic<bool> cancelled{false};
-
-  std::mutex mutex;
-  std::condition_variable changed;
-  size_t nextUnclaimed;                                        // guarded by mutex
-  std::vector<std::optional<std::vector<PairRecord>>> finished;  // by outer - start; guarded
-  std::exception_ptr failure;                                  // guarded by mutex
-  size_t tasksOutstanding = 0;                                 // guarded by mutex
-
-  size_t end() const { return start + finished.size(); }
-
-  // Claims the lowest unclaimed outer photo and compares it; the records go
-  // to its slot unless the run was cancelled meanwhile. Returns false when
-  // there was nothing left to claim.
-  bool compareNext() {
-    size_t outer;
-    {
-      std::lock_guard lock(mutex);
-      if (cancelled || nextUnclaimed >= end()) return false;
-      outer = nextUnclaimed++;
+  // Called by the loop, one call at a time, when a helper would start a photo.
+  bool mayStartAhead() {
+    const SteadyClock::time_point now = SteadyClock::now();
+    std::lock_guard lock(mutex_);
+    if (timedPhotos_ == 0) {
+      // The first wave: nothing is known yet, and photos started together
+      // end together, so starting them costs the slice no time.
+      lastStartAhead_ = now;
+      return true;
     }
-    std::vector<PairRecord> records;
-    std::exception_ptr error;
-    try {
-      records = pass.compareOuterPhoto(outer, cancelled);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    std::lock_guard lock(mutex);
-    if (error && !failure) failure = error;
-    finished[outer - start] = std::move(records);
-    changed.notify_all();
+    const SteadyClock::duration expected = timedTotal_ / static_cast<SteadyClock::rep>(timedPhotos_);
+    const auto endsWellInside = [&](SteadyClock::time_point started) {
+      return started + expected + expected / 2 <= sliceEnd_;
+    };
+    // The latest photo started ahead is the one most likely to end past the
+    // slice; while it is expected to, another such photo would be dropped.
+    if (!endsWellInside(now) && lastStartAhead_ && !endsWellInside(*lastStartAhead_)) return false;
+    lastStartAhead_ = now;
     return true;
   }
 
-  void handOutTask(const std::shared_ptr<OuterPhotoPipeline>& self) {
-    {
-      std::lock_guard lock(mutex);
-      if (cancelled || nextUnclaimed >= end()) return;
-      ++tasksOutstanding;
-    }
-    dispatch_get_global_queue().async([self] {
-      self->compareNext();
-      std::lock_guard lock(self->mutex);
-      --self->tasksOutstanding;
-      self->changed.notify_all();
-    });
-  }
-
-  // Waits until outer photo `outer` is finished, comparing it here when no
-  // helper has claimed it yet, and takes its records.
-  std::vector<PairRecord> take(size_t outer) {
-    std::unique_lock lock(mutex);
-    while (!finished[outer - start]) {
-      if (nextUnclaimed == outer) {
-        lock.unlock();
-        compareNext();
-        lock.lock();
-      } else {
-        changed.wait(lock);
-      }
-    }
-    if (failure) std::rethrow_exception(failure);
-    std::vector<PairRecord> records = std::move(*finished[outer - start]);
-    finished[outer - start].reset();
-    return records;
-  }
-
-  void cancelAndWait() {
-    std::unique_lock lock(mutex);
-    cancelled = true;
-    changed.wait(lock, [&] { return tasksOutstanding == 0; });
-  }
+ private:
+  const SteadyClock::time_point sliceEnd_;
+  std::mutex mutex_;
+  SteadyClock::duration timedTotal_{};                   // guarded by mutex_
+  size_t timedPhotos_ = 0;                               // guarded by mutex_
+  std::optional<SteadyClock::time_point> lastStartAhead_;  // guarded by mutex_
 };
 
 }  // namespace
-
-void ScanPass::setDefaultParallelism(Parallelism parallelism) { gDefaultParallelism = parallelism; }
-
-ScanPass::Parallelism ScanPass::defaultParallelism() { return gDefaultParallelism; }
 
 ScanPass::ScanPass(const std::vector<LoadedImageEntry>& entries, NSCalendarPtr calendar,
                    Parallelism parallelism, Scorer scorer)
     : entries_(entries),
       calendar_(std::move(calendar)),
       parallelism_(parallelism),
-      scorer_(scorer ? std::move(scorer) : Scorer(&CVWrapper::calculateSimilarity)) {}
+      scorer_(scorer ? std::move(scorer) : Scorer(&CVWrapper::calculateSimilarity)),
+      dateOrder_(dateOrderOf(entries)) {}
+
+ScanPass::DateOrder ScanPass::dateOrderOf(const std::vector<LoadedImageEntry>& entries) {
+  for (size_t k = 1; k < entries.size(); ++k) {
+    const std::optional<NSDate>& newer = entries[k - 1].creationDate;
+    const std::optional<NSDate>& older = entries[k].creationDate;
+    if (!older) continue;                  // undated after anything
+    if (!newer) return DateOrder::Unknown;  // dated after undated
+    // Not `older > newer`: a date that is not a number orders nothing.
+    if (!(newer->timeIntervalSince1970() >= older->timeIntervalSince1970())) return DateOrder::Unknown;
+  }
+  return DateOrder::NewestFirst;
+}
 
 ScanPass::Outcome ScanPass::run(size_t start, NSDate sliceStart, std::vector<PairRecord>& records) const {
   const size_t n = entries_.size();
   if (start >= n) return {};
 
-  auto pipeline = std::make_shared<OuterPhotoPipeline>(*this, start, n);
-  const size_t helpers = parallelism_ == Parallelism::SharedQueue ? helperCount() : 0;
-  for (size_t k = 0; k < helpers; ++k) pipeline->handOutTask(pipeline);
+  const auto sliceEnd = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                                 std::chrono::duration<double>(kScanTimeSlice));
+  SliceLookahead lookahead(sliceEnd);
+  std::vector<std::vector<PairRecord>> found(n - start);  // by outer - start
 
-  // Whatever happens below, no task may outlive this call: they read the
-  // entries and the calendar that the caller owns.
-  struct WaitForTasks {
-    OuterPhotoPipeline& pipeline;
-    ~WaitForTasks() { pipeline.cancelAndWait(); }
-  } waitForTasks{*pipeline};
-
-  for (size_t outer = start; outer < n; ++outer) {
-    std::vector<PairRecord> found = pipeline->take(outer);
-    records.insert(records.end(), std::make_move_iterator(found.begin()),
-                   std::make_move_iterator(found.end()));
-    if (helpers > 0) pipeline->handOutTask(pipeline);  // keep the helpers one photo ahead each
-    if (sliceIsOver(sliceStart)) return {outer};
-  }
-  return {};
+  const OrderedParallelLoop loop(
+      [&](size_t outer, const std::atomic<bool>& cancelled) {
+        const SteadyClock::time_point began = SteadyClock::now();
+        found[outer - start] = compareOuterPhoto(outer, cancelled);
+        if (!cancelled) lookahead.photoTook(SteadyClock::now() - began);
+      },
+      [&](size_t outer) {
+        std::vector<PairRecord> photoRecords = std::move(found[outer - start]);
+        records.insert(records.end(), std::make_move_iterator(photoRecords.begin()),
+                       std::make_move_iterator(photoRecords.end()));
+        return sliceIsOver(sliceStart) ? LoopStep::Stop : LoopStep::Continue;
+      },
+      [&](size_t) { return lookahead.mayStartAhead(); });
+  DispatchQueue* helpers = parallelism_ == Parallelism::SharedQueue ? &dispatch_get_global_queue() : nullptr;
+  return {loop.run(start, n, helpers)};
 }
 
 std::vector<PairRecord> ScanPass::compareOuterPhoto(size_t outer, const std::atomic<bool>& cancelled) const {
@@ -156,20 +113,45 @@ std::vector<PairRecord> ScanPass::compareOuterPhoto(size_t outer, const std::ato
   for (size_t inner = outer + 1; inner < entries_.size(); ++inner) {
     if (cancelled) return {};
     const LoadedImageEntry& second = entries_[inner];
-    if (!withinDayWindow(first, second)) continue;
+    if (const std::optional<int64_t> days = dayDifference(first, second);
+        days && (*days < -kDayWindow || *days > kDayWindow)) {
+      if (dateOrder_ == DateOrder::NewestFirst && *days < -kDayWindow) {
+        inner = firstUndefinedAfter(outer, inner) - 1;  // the loop steps onto it
+      }
+      continue;
+    }
     records.push_back(PairRecord::classify(first.path, second.path, score(first.image, second.image)));
     if (records.back().isNeither()) break;
   }
   return records;
 }
 
-bool ScanPass::withinDayWindow(const LoadedImageEntry& outer, const LoadedImageEntry& inner) const {
-  if (!outer.creationDate || !inner.creationDate || !calendar_) return true;
-  const int64_t days =
-      calendar_->components(NSCalendarUnitDay, *outer.creationDate, *inner.creationDate, 0).day;
-  // A date the calendar cannot place tells no distance either.
-  if (days == NSDateComponentUndefined) return true;
-  return days >= -kDayWindow && days <= kDayWindow;
+std::optional<int64_t> ScanPass::dayDifference(const LoadedImageEntry& outer, const LoadedImageEntry& inner) const {
+  if (!outer.creationDate || !inner.creationDate || !calendar_) return std::nullopt;
+  const int64_t days = calendar_->components(NSCalendarUnitDay, *outer.creationDate, *inner.creationDate, 0).day;
+  if (days == NSDateComponentUndefined) return std::nullopt;
+  return days;
+}
+
+size_t ScanPass::firstUndefinedAfter(size_t outer, size_t olderInner) const {
+  // Along a list newest first, the differences from `outer` are defined up
+  // to some index and undefined from there on: undated photos stand last,
+  // and a date is unplaceable, or too far from the outer photo's for a day
+  // count, only past every date that is not.
+  // Mostly every photo is dated and placeable: one look at the last settles it.
+  const size_t last = entries_.size() - 1;
+  if (olderInner == last || dayDifference(entries_[outer], entries_[last])) return entries_.size();
+  size_t low = olderInner + 1;  // the answer lies in [low, high]
+  size_t high = last;
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (dayDifference(entries_[outer], entries_[middle])) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
 }
 
 NSNumber ScanPass::score(const UIImagePtr& image1, const UIImagePtr& image2) const {

@@ -5,21 +5,41 @@
 // photo j whose creation date lies within kDayWindow Gregorian days of its
 // own, in list order; every compared pair is recorded, and the outer photo's
 // comparisons end at its first pair that is neither duplicate nor similar.
-// A photo without a creation date has no day difference to test, so its
-// pairs are always compared (an undated photo can still be found as a
-// duplicate). After each outer photo the clock (NSDate::date()) is tested;
-// once strictly more than kScanTimeSlice seconds have passed since the slice
-// began, the pass stops there.
+// A pair whose day difference is undefined (a photo without a creation date,
+// a date the calendar cannot place, no calendar) has no distance to test, so
+// it is always compared (an undated photo can still be found as a duplicate).
+// After each outer photo the clock (NSDate::date()) is tested; once strictly
+// more than kScanTimeSlice seconds have passed since the slice began, the
+// pass stops there.
 //
-// Parallelism: with Parallelism::SharedQueue several outer photos are
-// compared at once on the platform's global concurrent queue (and on the
-// calling thread), and their records are committed strictly in outer order,
-// the clock being tested after each commit, so the records are exactly those
-// of a one-at-a-time walk. Work on outer photos past the one after which a
-// slice ends is cancelled and waited for, and its records are dropped.
-// Parallelism::OneAtATime compares on the calling thread alone (the
-// benchmark's cost model). The process-wide default is a setting for
-// benchmarks; the module uses it.
+// The day window on a list in date order: when the list stands newest first
+// with the undated photos last (as a fetch sorted by creation date, newest
+// first, gives it; checked once per pass), an inner photo older than the
+// window tells that every later photo with a defined difference is older
+// still, so the inner loop jumps past them to the first photo whose
+// difference is undefined (dates the calendar cannot place sort after the
+// placeable ones, undated photos after all dated ones) and goes on from
+// there. Where that photo begins is found by bisection, as definedness only
+// ends once along such a list. The records are those of the full walk; a
+// list in any other order gets the full walk.
+//
+// Parallelism, chosen by the caller: with Parallelism::SharedQueue several
+// outer photos are compared at once on the platform's global concurrent
+// queue (as wide as the queue) and on the calling thread, through an
+// OrderedParallelLoop: records are committed strictly in outer order and the
+// clock is tested after each commit, so the records are exactly those of the
+// one-at-a-time walk. Work on outer photos past the one after which a slice
+// ends is cancelled and dropped. To keep that waste a small part of a slice,
+// the first wave (one photo per thread of the queue) starts at once, and
+// after that a photo is started ahead of the commits only when, by the mean
+// time the photos of this slice have taken so far, it will end well inside
+// the slice (with half its expected time to spare), or when it would be the
+// first photo expected to end past it (the slice needs exactly one such
+// photo). Photos of up to about half a slice then lose nothing at a slice's
+// end. Photos that each take a slice or more still lose the first wave's
+// others: nothing tells their cost before the first of them ends, and only
+// one of them fits in the slice. Parallelism::OneAtATime compares on the
+// calling thread alone (the benchmark's cost model).
 //
 // Scores are never cached: every compared pair asks the scorer anew. A
 // scorer that throws (the image library failing to allocate a matrix for a
@@ -27,7 +47,7 @@
 // had, so the pair is neither and ends its outer photo's comparisons.
 //
 // Ownership: the pass reads `entries` and the calendar, which must outlive
-// run(); run() returns only after every task it handed out has finished.
+// run(); run() returns only after every comparison it started has finished.
 // Thread safety: one run() at a time per pass; the scorer must be callable
 // from several threads at once. run() never throws from the scorer.
 #pragma once
@@ -50,8 +70,6 @@ class ScanPass {
   static constexpr double kScanTimeSlice = 2.0;
 
   enum class Parallelism { SharedQueue, OneAtATime };
-  static void setDefaultParallelism(Parallelism parallelism);
-  static Parallelism defaultParallelism();
 
   using Scorer = std::function<NSNumber(const UIImagePtr& image1, const UIImagePtr& image2)>;
 
@@ -62,8 +80,8 @@ class ScanPass {
   };
 
   // `scorer` defaults to CVWrapper::calculateSimilarity.
-  ScanPass(const std::vector<LoadedImageEntry>& entries, NSCalendarPtr calendar,
-           Parallelism parallelism = defaultParallelism(), Scorer scorer = {});
+  ScanPass(const std::vector<LoadedImageEntry>& entries, NSCalendarPtr calendar, Parallelism parallelism,
+           Scorer scorer = {});
 
   // Compares outer photos from `start` on and appends their records to
   // `records` in order; `sliceStart` is the instant the slice began.
@@ -73,11 +91,19 @@ class ScanPass {
   std::vector<PairRecord> compareOuterPhoto(size_t outer, const std::atomic<bool>& cancelled) const;
 
  private:
-  bool withinDayWindow(const LoadedImageEntry& outer, const LoadedImageEntry& inner) const;
+  enum class DateOrder { NewestFirst, Unknown };
+  static DateOrder dateOrderOf(const std::vector<LoadedImageEntry>& entries);
+
+  // The day difference from `outer` to `inner`; nullopt when undefined.
+  std::optional<int64_t> dayDifference(const LoadedImageEntry& outer, const LoadedImageEntry& inner) const;
+  // On a list newest first, the first index after `olderInner` whose day
+  // difference from `outer` is undefined (or the list's end).
+  size_t firstUndefinedAfter(size_t outer, size_t olderInner) const;
   NSNumber score(const UIImagePtr& image1, const UIImagePtr& image2) const;
 
   const std::vector<LoadedImageEntry>& entries_;
   const NSCalendarPtr calendar_;
   const Parallelism parallelism_;
   const Scorer scorer_;
+  const DateOrder dateOrder_;
 };

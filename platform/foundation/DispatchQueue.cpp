@@ -109,7 +109,7 @@ void dispatch_apply(size_t iterations, DispatchQueue& queue,
                     const std::function<void(size_t)>& body) {
   if (iterations == 0) return;
   auto state = std::make_shared<ApplyState>(iterations, body);
-  const size_t helpers = std::min<size_t>(iterations - 1, std::thread::hardware_concurrency());
+  const size_t helpers = std::min(iterations - 1, queue.width());
   for (size_t i = 0; i < helpers; ++i) queue.async([state] { state->work(); });
   state->work();
   std::unique_lock lock(state->mutex);

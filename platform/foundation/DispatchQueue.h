@@ -6,9 +6,14 @@
 // - dispatch_get_global_queue() is the process-wide concurrent queue, the one
 //   place where the system's own code hands parallel work; it never makes
 //   threads itself.
-// - dispatch_apply runs body(0..n-1) on a queue and returns when all are done;
-//   the calling thread takes part, so it cannot starve even when the queue is
-//   busy or the caller is one of the queue's own threads.
+// - A queue's width is how many of its tasks may run at once: 1 for a serial
+//   or manual queue, the thread count for a concurrent one. Work split across
+//   a queue sizes itself by it.
+// - dispatch_apply runs body(0..n-1) on a queue and returns when all are done,
+//   handing the queue at most its width of helper tasks; the calling thread
+//   takes part, so it cannot starve even when the queue is busy or the caller
+//   is one of the queue's own threads. OrderedParallelLoop (its own header)
+//   is the ordered, cancellable kind.
 // - ManualDispatchQueue runs nothing until a test drains it by hand.
 //
 // All queues are thread-safe: async may be called from any thread. A queue's
@@ -29,6 +34,8 @@ class DispatchQueue {
   using Task = std::function<void()>;
   virtual ~DispatchQueue() = default;
   virtual void async(Task task) = 0;
+  // How many of this queue's tasks may run at the same time (at least 1).
+  virtual size_t width() const { return 1; }
 };
 
 // The tasks of a queue and the threads that take them, first in, first out.
@@ -69,6 +76,7 @@ class ConcurrentDispatchQueue final : public DispatchQueue {
  public:
   explicit ConcurrentDispatchQueue(size_t threadCount) : threads_(threadCount) {}
   void async(Task task) override { threads_.post(std::move(task)); }
+  size_t width() const override { return threads_.threadCount(); }
   size_t threadCount() const { return threads_.threadCount(); }
 
  private:

@@ -10,6 +10,9 @@
 //
 // Ownership: shared handle (NSCalendarPtr); a calendar never changes once made.
 // Thread safety: components() may be called from several threads at once.
+// Cost: each thread keeps an ICU calendar of its own for each of the few
+// NSCalendars it used last, so a difference costs ICU's arithmetic alone,
+// not the making of a calendar; the answers are those of a fresh calendar.
 // Errors: an unknown identifier gives a null handle; a unit other than the day,
 // or dates the calendar cannot place (not finite, out of range), leave the
 // component NSDateComponentUndefined.

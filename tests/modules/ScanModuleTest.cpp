@@ -4,9 +4,13 @@
 // whole road from the script through the bridge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <numeric>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -127,16 +131,14 @@ TEST_F(ScanModuleTest, LoadsTheNewestPhotosUpToTheCount) {
     std::vector<std::string> loaded;
   };
   const Case cases[] = {
-      {0, {"mid.png", "new.png", "old.png"}},
-      {2, {"mid.png", "new.png"}},
-      {10, {"mid.png", "new.png", "old.png"}},
+      {0, {"new.png", "mid.png", "old.png"}},
+      {2, {"new.png", "mid.png"}},
+      {10, {"new.png", "mid.png", "old.png"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     EXPECT_EQ(scan(c.count, 0), (Value{{"response", Value::array()}, {"nextIndex", 0}, {"progressRate", 1.0}}));
-    auto paths = loadedPaths();
-    std::sort(paths.begin(), paths.end());  // arrival order is the photo service's
-    EXPECT_EQ(paths, c.loaded);
+    EXPECT_EQ(loadedPaths(), c.loaded);
   }
 }
 
@@ -194,7 +196,7 @@ TEST_F(ScanModuleTest, ScoresRealPhotosAndClassifiesThem) {
   }
 }
 
-TEST_F(ScanModuleTest, KeepsTheLoadedPhotosInArrivalOrder) {
+TEST_F(ScanModuleTest, KeepsTheLoadedPhotosInFetchOrderWhateverOrderTheirDataArriveIn) {
   writePhoto("a.png", kBaseTime, 1);
   writePhoto("b.png", kBaseTime + 60, 2);
   writePhoto("c.png", kBaseTime + 120, 3);
@@ -206,9 +208,56 @@ TEST_F(ScanModuleTest, KeepsTheLoadedPhotosInArrivalOrder) {
   while (held.pendingCount() > 0) held.take(held.pendingCount() - 1)();
   const Value progress = answer.get();
 
-  EXPECT_EQ(loadedPaths(), (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+  EXPECT_EQ(loadedPaths(), (std::vector<std::string>{"c.png", "b.png", "a.png"}));
   ASSERT_FALSE(progress["response"].empty());
-  EXPECT_EQ(progress["response"][0]["imagepath1"], "a.png");
+  EXPECT_EQ(progress["response"][0]["imagepath1"], "c.png");
+}
+
+// The records must not depend on the photo service's timing: duplicates and
+// near copies whose pairs end outer photos differently in another order.
+TEST_F(ScanModuleTest, GivesTheRecordsOfTheFetchOrderWhateverOrderTheDataArriveIn) {
+  const SamplePicture base = solidPicture(40, 30, 90, 120, 150);
+  const SamplePicture pictures[] = {base, picture(1, 40, 30), base, withOnePixelChanged(base, 0, 40),
+                                    picture(2, 40, 30), base, withOnePixelChanged(base, 2, 30)};
+  std::vector<std::string> fetchOrder;
+  for (size_t k = 0; k < std::size(pictures); ++k) {
+    const std::string name = "p" + std::to_string(k) + ".png";
+    writePng(name, pictures[k], kBaseTime + static_cast<int64_t>(k) * 60);
+    fetchOrder.insert(fetchOrder.begin(), name);
+  }
+  const size_t n = fetchOrder.size();
+  HeldDelivery& held = holdPhotoDelivery();
+
+  // Each delivery order lists the requests (made in fetch order) by position.
+  std::vector<std::vector<size_t>> deliveries;
+  std::vector<size_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  deliveries.push_back(order);
+  deliveries.emplace_back(order.rbegin(), order.rend());
+  std::mt19937 shuffler(5);
+  for (int k = 0; k < 4; ++k) {
+    std::shuffle(order.begin(), order.end(), shuffler);
+    deliveries.push_back(order);
+  }
+
+  std::optional<Value> inFetchOrder;
+  for (size_t round = 0; round < deliveries.size(); ++round) {
+    SCOPED_TRACE(round);
+    auto answer = std::async(std::launch::async, [&] { return scan(0, 0); });
+    held.waitForRequests(n * (round + 1));
+    std::vector<DispatchQueue::Task> requests;
+    while (held.pendingCount() > 0) requests.push_back(held.take());
+    for (size_t position : deliveries[round]) requests[position]();
+    const Value progress = answer.get();
+
+    EXPECT_EQ(loadedPaths(), fetchOrder);
+    if (!inFetchOrder) {
+      inFetchOrder = progress;
+      ASSERT_GE(progress["response"].size(), 3u);
+    } else {
+      EXPECT_EQ(progress, *inFetchOrder);
+    }
+  }
 }
 
 TEST_F(ScanModuleTest, SlicesResumeOnTheLoadedPhotosAndAccumulatePairs) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -102,7 +103,7 @@ std::vector<PairRecord> referenceWalk(const std::vector<LoadedImageEntry>& entri
       const auto& b = entries[j];
       if (a.creationDate && b.creationDate) {
         const int64_t d = calendar->components(NSCalendarUnitDay, *a.creationDate, *b.creationDate).day;
-        if (d > 2 || d < -2) continue;
+        if (d != NSDateComponentUndefined && (d > 2 || d < -2)) continue;
       }
       const NSNumber s = scorer(a.image, b.image);
       const double v = s.doubleValue();
@@ -293,6 +294,57 @@ TEST_P(ScanPassTest, GivesExactlyTheRecordsOfAOneAtATimeWalkAcrossResumedSlices)
   }
   EXPECT_EQ(records, expected);
   EXPECT_EQ(slices, 23);  // 70 photos: 23 slices of 3, then the last one finishes
+}
+
+// Lists newest first, undated photos last, as the load phase gives them: the
+// pass may jump past photos older than the window, but must still reach
+// every photo whose day difference is undefined.
+TEST_P(ScanPassTest, OnADateOrderedListStillComparesWhatLiesPastTheOlderPhotos) {
+  FakeLibrary library({
+      kBaseTime,               // p0
+      kBaseTime - 5 * kDay,    // p1: beyond the window from p0
+      kBaseTime - 6 * kDay,    // p2
+      -1e15,                   // p3: a date the calendar cannot place
+      std::nullopt,            // p4: no date
+  });
+  library.setDefaultScore(score(0.01));
+  EXPECT_EQ(pairNames(library.runWhole(GetParam())),
+            (std::vector<std::string>{"p0-p3", "p0-p4", "p1-p2", "p1-p3", "p1-p4", "p2-p3", "p2-p4", "p3-p4"}));
+}
+
+// Random date-ordered lists in a zone with daylight-saving changes, with
+// bursts of photos minutes apart, undated photos and dates the calendar
+// cannot place at either end: the records are those of the full walk.
+TEST_P(ScanPassTest, OnDateOrderedListsGivesTheRecordsOfTheFullWalk) {
+  ScopedTimeZone berlin("Europe/Berlin");
+  const double springForward = 1711846800;  // 2024-03-31 01:00 UTC
+  const double fallBack = 1729990800;       // 2024-10-27 01:00 UTC
+  for (uint64_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    SampleRandom random(seed);
+    std::vector<std::optional<double>> dates;
+    for (int burst = 0; burst < 12; ++burst) {
+      const double centre = (burst % 2 ? springForward : fallBack) + random.between(-6 * 24, 6 * 24) * kHour;
+      const int photos = random.between(1, 8);
+      for (int k = 0; k < photos; ++k) dates.push_back(centre + random.between(0, 90) * 60.0);
+    }
+    dates.insert(dates.end(), static_cast<size_t>(random.between(0, 2)), 1e15);
+    dates.insert(dates.end(), static_cast<size_t>(random.between(0, 2)), -1e15);
+    dates.insert(dates.end(), static_cast<size_t>(random.between(0, 3)), std::nullopt);
+    // The photo library's order for a fetch newest first.
+    std::stable_sort(dates.begin(), dates.end(), [](const auto& a, const auto& b) {
+      if (!a || !b) return a.has_value() && !b.has_value();
+      return *a > *b;
+    });
+    FakeLibrary library(dates);
+    // Mostly similar pairs, so that outer photos walk far down the list.
+    const NSNumber palette[] = {score(0.0), score(0.01), score(0.01), score(0.01), score(0.01), score(0.3)};
+    for (size_t i = 0; i < dates.size(); ++i) {
+      for (size_t j = i + 1; j < dates.size(); ++j) library.setScore(i, j, palette[random.between(0, 5)]);
+    }
+    const std::vector<PairRecord> expected = referenceWalk(library.entries, library.scorer());
+    EXPECT_EQ(library.runWhole(GetParam()), expected);
+  }
 }
 
 }  // namespace

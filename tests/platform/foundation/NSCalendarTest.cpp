@@ -1,8 +1,12 @@
 #include "platform/foundation/NSCalendar.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <gtest/gtest.h>
+#include <string_view>
+#include <vector>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "tests/platform/foundation/ScopedTimeZone.h"
@@ -76,4 +80,90 @@ TEST(NSCalendarTest, OneCalendarAnswersSeveralThreadsAtOnce) {
     if (calendar->components(NSCalendarUnitDay, start, end).day != days) ++wrong;
   });
   EXPECT_EQ(wrong.load(), 0);
+}
+
+namespace {
+
+struct ZonedPair {
+  const char* zone;
+  const char* what;
+  double from, to;
+  int64_t days;
+};
+
+// Local times in each case's zone; the numbers are the instants.
+const ZonedPair kZonedPairs[] = {
+    {"Europe/Berlin", "spring forward: 23 hours are one day", 1711796400, 1711879200, 1},
+    {"Europe/Berlin", "spring forward, back", 1711879200, 1711796400, -1},
+    {"Europe/Berlin", "spring forward: 22.5 hours", 1711796400, 1711877400, 0},
+    {"Europe/Berlin", "fall back: 24.5 hours are no day", 1729936800, 1730025000, 0},
+    {"Europe/Berlin", "fall back, back", 1730025000, 1729936800, 0},
+    {"Europe/Berlin", "fall back: 25 hours", 1729936800, 1730026800, 1},
+    {"Europe/Berlin", "two minutes across midnight", 1704927540, 1704927660, 0},
+    {"America/New_York", "into the skipped hour", 1709969400, 1710054000, 0},
+    {"America/New_York", "onto the skipped hour's end", 1709969400, 1710055800, 1},
+    {"America/New_York", "into the repeated hour, first pass", 1730525400, 1730611800, 1},
+    {"America/New_York", "into the repeated hour, second pass", 1730525400, 1730615400, 1},
+    {"America/New_York", "out of the repeated hour, back", 1730615400, 1730525400, -1},
+    {"America/New_York", "47.5 hours across the change", 1730525400, 1730700000, 1},
+    {"Australia/Lord_Howe", "half-hour change: 23.75 hours", 1712365200, 1712452500, 0},
+    {"Australia/Lord_Howe", "half-hour change: 24.5 hours", 1712365200, 1712453400, 1},
+    {"Asia/Kolkata", "an hour across midnight", 1704909600, 1704913200, 0},
+    {"Asia/Kolkata", "47 hours", 1704913200, 1705082400, 1},
+    {"Asia/Kolkata", "two days back", 1705082400, 1704909600, -2},
+    {"Pacific/Apia", "over the skipped day", 1325196000, 1325282400, 1},
+    {"Pacific/Apia", "over the skipped day, an hour short", 1325196000, 1325278800, 0},
+    {"UTC", "spring forward elsewhere", 1711796400, 1711879200, 0},
+};
+
+}  // namespace
+
+// One calendar answers a zone's pairs in any order, also after a question it
+// could not answer: every difference starts from its own start instant.
+TEST(NSCalendarTest, DifferencesAcrossDaylightSavingAndMidnightInSeveralZones) {
+  const NSDate unplaceable = NSDate::dateWithTimeIntervalSince1970(-1e15);
+  for (const char* zoneName : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kolkata",
+                               "Pacific/Apia", "UTC"}) {
+    ScopedTimeZone zone(zoneName);
+    const NSCalendarPtr calendar = NSCalendar::calendarWithIdentifier(NSCalendarIdentifierGregorian);
+    std::vector<const ZonedPair*> pairs;
+    for (const ZonedPair& c : kZonedPairs) {
+      if (std::string_view(c.zone) == zoneName) pairs.push_back(&c);
+    }
+    for (int round = 0; round < 2; ++round) {
+      for (const ZonedPair* c : pairs) {
+        const NSDate from = NSDate::dateWithTimeIntervalSince1970(c->from);
+        const NSDate to = NSDate::dateWithTimeIntervalSince1970(c->to);
+        EXPECT_EQ(calendar->components(NSCalendarUnitDay, from, to).day, c->days) << c->zone << ": " << c->what;
+        EXPECT_EQ(calendar->components(NSCalendarUnitDay, from, unplaceable).day, NSDateComponentUndefined);
+      }
+      std::reverse(pairs.begin(), pairs.end());
+    }
+  }
+}
+
+// Each calendar counts in the zone it was made in, also when calendars of
+// other zones are used on the same thread in between, and when a new one
+// takes the place in memory of one that is gone.
+TEST(NSCalendarTest, CalendarsOfDifferentZonesStayApartOnOneThread) {
+  const NSDate saturdayNoon = NSDate::dateWithTimeIntervalSince1970(1711796400);  // Berlin, before the change
+  const NSDate sundayNoon = NSDate::dateWithTimeIntervalSince1970(1711879200);    // 23 hours later
+  NSCalendarPtr berlin, utc;
+  {
+    ScopedTimeZone zone("Europe/Berlin");
+    berlin = NSCalendar::calendarWithIdentifier(NSCalendarIdentifierGregorian);
+  }
+  {
+    ScopedTimeZone zone("UTC");
+    utc = NSCalendar::calendarWithIdentifier(NSCalendarIdentifierGregorian);
+  }
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(berlin->components(NSCalendarUnitDay, saturdayNoon, sundayNoon).day, 1);
+    EXPECT_EQ(utc->components(NSCalendarUnitDay, saturdayNoon, sundayNoon).day, 0);
+  }
+  for (const char* zoneName : {"Europe/Berlin", "UTC", "Europe/Berlin", "UTC"}) {
+    ScopedTimeZone zone(zoneName);
+    const int64_t expected = std::string_view(zoneName) == "UTC" ? 0 : 1;
+    EXPECT_EQ(dayDifference(1711796400, 1711879200), expected) << zoneName;
+  }
 }
