@@ -41,35 +41,34 @@ class RCTOpenCvModule final : public RCTBridgeModule,
 
   // Each resolves once, before returning, with the pretty-printed JSON text
   // of one entry per asset of the library (the empty text when that cannot
-  // be written); none rejects. The C++ names are the methods' first
-  // keywords; the script knows them by the names in the comments.
+  // be written); none rejects. Each C++ member bears its script name; the
+  // records keep the declaration texts, whose first keywords differ.
 
-  // fetchAllImages: every photo with "path" and "date".
-  void resolver(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
-  // fetchAllImagesWithSize: every photo with "path", "date" and "fileSize".
-  void resolverfetchAllImagesWithSize(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
-  // fetchAllVideos: every video with "path" and "date".
-  void resolverfetchAllVideos(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
-  // fetchAllVideosWithSize: every video with "path", "date" and "fileSize".
-  void resolverfetchAllVideosWithSize(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
-  // fetchLatestImagesByCount: the `count` newest photos (0: all), newest
-  // first, with "path" alone.
-  void count(NSUInteger count, RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
+  // Every photo with "path" and "date".
+  void fetchAllImages(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
+  // Every photo with "path", "date" and "fileSize".
+  void fetchAllImagesWithSize(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
+  // Every video with "path" and "date".
+  void fetchAllVideos(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
+  // Every video with "path", "date" and "fileSize".
+  void fetchAllVideosWithSize(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
+  // The `count` newest photos (0: all), newest first, with "path" alone.
+  void fetchLatestImagesByCount(NSUInteger count, RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
 
   // --- Two-photo comparison (RCTOpenCvModuleComparison.cpp) ---
 
-  // compareImages: logs two info lines through the host's log (the paths,
-  // "(null)" for a missing one, and the image library's version); answers
-  // nothing.
+  // Logs two info lines through the host's log (the paths, "(null)" for a
+  // missing one, and the image library's version); answers nothing.
   void compareImages(const std::optional<std::string>& imagePath1, const std::optional<std::string>& imagePath2);
-  // calculateSimilarity2: resolves the score of two photos, named by their
-  // localIdentifiers, exactly once and never rejects. A missing identifier
-  // resolves missingImageScore at once. Otherwise both photos' data are
+  // Resolves the score of two photos, named by their localIdentifiers,
+  // exactly once and never rejects. A missing identifier resolves
+  // missingImageScore at once. Otherwise both photos' data are
   // requested and the body returns; the photo service's result handlers
   // score the pair and resolve on their own thread. A photo that cannot be
   // had or decoded (no such asset, no data) scores missingImageScore.
-  void imagePath1(const std::optional<std::string>& imagePath1, const std::optional<std::string>& imagePath2,
-                  RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
+  void calculateSimilarity2(const std::optional<std::string>& imagePath1,
+                            const std::optional<std::string>& imagePath2, RCTPromiseResolveBlock resolve,
+                            RCTPromiseRejectBlock reject);
   // The identifier that the fetch uses for a script's photo path: the same.
   std::optional<std::string> getAssetId(const std::optional<std::string>& path) const;
 
@@ -94,16 +93,22 @@ class RCTOpenCvModule final : public RCTBridgeModule,
   void calculateSimilarity3(NSUInteger count, NSUInteger nextIndex,
                             RCTResponseSenderBlock resultCallback);
 
+  // The scan's two lists, for tests: null while the field holds no list.
+  // Read them only while no call of this instance is running.
+  //
+  // Photos loaded by the latest fresh start of the scan, in fetch order.
+  const std::vector<LoadedImageEntry>* uiImageArray() const { return uiImageArray_.get(); }
+  // Pair records accumulated since that start.
+  const std::vector<PairRecord>* respArray() const { return respArray_.get(); }
+
  private:
   void loadNewestPhotos(NSUInteger count);
   Value scanProgress(int64_t nextIndex, double progressRate) const;
 
   const ScanPass::Parallelism scanParallelism_;
 
- public:
-
-  // Photos loaded by the latest fresh start of the scan; null: no list.
-  std::shared_ptr<std::vector<LoadedImageEntry>> uiImageArray;
-  // Pair records accumulated since that start; null: no list.
-  std::shared_ptr<std::vector<PairRecord>> respArray;
+  // Both lists are touched only by calculateSimilarity3, on the module queue
+  // (the load phase's handlers fill a list of their own, handed over whole).
+  std::shared_ptr<std::vector<LoadedImageEntry>> uiImageArray_;
+  std::shared_ptr<std::vector<PairRecord>> respArray_;
 };

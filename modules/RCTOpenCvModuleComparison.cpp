@@ -99,12 +99,12 @@ void RCTOpenCvModule::compareImages(const std::optional<std::string>& imagePath1
   RCTLogInfo(CVWrapper::openCVVersionString());
 }
 
-RCT_EXPORT_METHOD(RCTOpenCvModule, imagePath1, "calculateSimilarity2",
+RCT_EXPORT_METHOD(RCTOpenCvModule, calculateSimilarity2, "calculateSimilarity2",
                   "imagePath1:(NSString *)imagePath1 imagePath2:(NSString *)imagePath2 "
                   "resolver:(RCTPromiseResolveBlock)resolve rejecter:(RCTPromiseRejectBlock)reject")
-void RCTOpenCvModule::imagePath1(const std::optional<std::string>& imagePath1,
-                                 const std::optional<std::string>& imagePath2, RCTPromiseResolveBlock resolve,
-                                 RCTPromiseRejectBlock) {
+void RCTOpenCvModule::calculateSimilarity2(const std::optional<std::string>& imagePath1,
+                                           const std::optional<std::string>& imagePath2,
+                                           RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock) {
   if (!imagePath1 || !imagePath2) {
     resolve(CVWrapper::missingImageScore().toValue());
     return;

@@ -18,36 +18,37 @@ void resolveListing(PHAssetMediaType mediaType, ListingSizes sizes, const RCTPro
 
 }  // namespace
 
-RCT_EXPORT_METHOD(RCTOpenCvModule, resolver, "fetchAllImages",
+RCT_EXPORT_METHOD(RCTOpenCvModule, fetchAllImages, "fetchAllImages",
                   "resolver:(RCTPromiseResolveBlock)resolve rejecter:(RCTPromiseRejectBlock)reject")
-void RCTOpenCvModule::resolver(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock) {
+void RCTOpenCvModule::fetchAllImages(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock) {
   resolveListing(PHAssetMediaTypeImage, ListingSizes::Omit, resolve);
 }
 
-RCT_EXPORT_METHOD(RCTOpenCvModule, resolverfetchAllImagesWithSize, "fetchAllImagesWithSize",
+RCT_EXPORT_METHOD(RCTOpenCvModule, fetchAllImagesWithSize, "fetchAllImagesWithSize",
                   "resolverfetchAllImagesWithSize:(RCTPromiseResolveBlock)resolve "
                   "rejecter:(RCTPromiseRejectBlock)reject")
-void RCTOpenCvModule::resolverfetchAllImagesWithSize(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock) {
+void RCTOpenCvModule::fetchAllImagesWithSize(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock) {
   resolveListing(PHAssetMediaTypeImage, ListingSizes::Include, resolve);
 }
 
-RCT_EXPORT_METHOD(RCTOpenCvModule, resolverfetchAllVideos, "fetchAllVideos",
+RCT_EXPORT_METHOD(RCTOpenCvModule, fetchAllVideos, "fetchAllVideos",
                   "resolverfetchAllVideos:(RCTPromiseResolveBlock)resolve rejecter:(RCTPromiseRejectBlock)reject")
-void RCTOpenCvModule::resolverfetchAllVideos(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock) {
+void RCTOpenCvModule::fetchAllVideos(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock) {
   resolveListing(PHAssetMediaTypeVideo, ListingSizes::Omit, resolve);
 }
 
-RCT_EXPORT_METHOD(RCTOpenCvModule, resolverfetchAllVideosWithSize, "fetchAllVideosWithSize",
+RCT_EXPORT_METHOD(RCTOpenCvModule, fetchAllVideosWithSize, "fetchAllVideosWithSize",
                   "resolverfetchAllVideosWithSize:(RCTPromiseResolveBlock)resolve "
                   "rejecter:(RCTPromiseRejectBlock)reject")
-void RCTOpenCvModule::resolverfetchAllVideosWithSize(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock) {
+void RCTOpenCvModule::fetchAllVideosWithSize(RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock) {
   resolveListing(PHAssetMediaTypeVideo, ListingSizes::Include, resolve);
 }
 
-RCT_EXPORT_METHOD(RCTOpenCvModule, count, "fetchLatestImagesByCount",
+RCT_EXPORT_METHOD(RCTOpenCvModule, fetchLatestImagesByCount, "fetchLatestImagesByCount",
                   "count:(NSUInteger)count resolverfetchLatestImagesByCount:(RCTPromiseResolveBlock)resolve "
                   "rejecter:(RCTPromiseRejectBlock)reject")
-void RCTOpenCvModule::count(NSUInteger count, RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock) {
+void RCTOpenCvModule::fetchLatestImagesByCount(NSUInteger count, RCTPromiseResolveBlock resolve,
+                                               RCTPromiseRejectBlock) {
   auto options = std::make_shared<PHFetchOptions>();
   options->setSortDescriptors({NSSortDescriptor::sortDescriptorWithKey("creationDate", false)});
   options->setFetchLimit(count);  // 0 is no limit

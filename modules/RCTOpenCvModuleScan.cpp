@@ -85,11 +85,11 @@ void RCTOpenCvModule::calculateSimilarity3(NSUInteger count, NSUInteger nextInde
     if (nextIndex == 0) loadNewestPhotos(count);
 
     const NSDate sliceStart = NSDate::date();
-    const size_t n = uiImageArray ? uiImageArray->size() : 0;
+    const size_t n = uiImageArray_ ? uiImageArray_->size() : 0;
     const NSCalendarPtr calendar = NSCalendar::calendarWithIdentifier(NSCalendarIdentifierGregorian);
     if (n > nextIndex) {
-      const ScanPass pass(*uiImageArray, calendar, scanParallelism_);
-      if (auto lastOuter = pass.run(nextIndex, sliceStart, *respArray).sliceEndedAfter) {
+      const ScanPass pass(*uiImageArray_, calendar, scanParallelism_);
+      if (auto lastOuter = pass.run(nextIndex, sliceStart, *respArray_).sliceEndedAfter) {
         resumeIndex = static_cast<int64_t>(*lastOuter + 1);
         progressRate = static_cast<double>(*lastOuter) / static_cast<double>(n);
       }
@@ -112,9 +112,9 @@ void RCTOpenCvModule::loadNewestPhotos(NSUInteger count) {
 
   // Both lists start empty, so a load phase that fails part way leaves no
   // earlier scan's photos or pairs behind.
-  uiImageArray = std::make_shared<std::vector<LoadedImageEntry>>();
+  uiImageArray_ = std::make_shared<std::vector<LoadedImageEntry>>();
   PHImageManager& manager = PHImageManager::defaultManager();
-  respArray = std::make_shared<std::vector<PairRecord>>();
+  respArray_ = std::make_shared<std::vector<PairRecord>>();
 
   // The handlers hold this instance strongly while they are outstanding, as
   // a handler of the photo service holds what it was made for.
@@ -133,14 +133,14 @@ void RCTOpenCvModule::loadNewestPhotos(NSUInteger count) {
           phase->fill(fetchIndex, std::move(entry));
         });
   }
-  *uiImageArray = phase->waitForAll();
+  *uiImageArray_ = phase->waitForAll();
 }
 
 Value RCTOpenCvModule::scanProgress(int64_t nextIndex, double progressRate) const {
   Value progress = Value::object();
-  if (respArray) {
+  if (respArray_) {
     Value response = Value::array();
-    for (const PairRecord& record : *respArray) response.push_back(record.toValue());
+    for (const PairRecord& record : *respArray_) response.push_back(record.toValue());
     progress["response"] = std::move(response);
   }
   progress["nextIndex"] = nextIndex;

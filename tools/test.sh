@@ -71,7 +71,6 @@ if [ "${1:-}" = "--tsan" ]; then
   # Suppressions name only libraries that are not instrumented (JavaScriptCore,
   # GDAL, oneTBB); a report from our own code fails the run.
   export TSAN_OPTIONS="suppressions=$PWD/tools/tsan.supp second_deadlock_stack=1"
-  export QV_TEST_DATA=$PWD/tests/data
   # JavaScriptCore's concurrent collector stops the script thread with a
   # signal and waits for it; ThreadSanitizer defers signals in code it does not
   # instrument, so under load the two wait for each other for ever. The

@@ -16,7 +16,7 @@
 #include "imaging/CVWrapper.h"
 #include "imaging/SimilarityScore.h"
 #include "imaging/UIImageOpenCV.h"
-#include "platform/uikit/DecodedBitmapCache.h"
+#include "platform/foundation/PlatformSettings.h"
 
 namespace {
 
@@ -87,7 +87,6 @@ void BM_ImageWithData(benchmark::State& state) {
 BENCHMARK(BM_ImageWithData)->Unit(benchmark::kMillisecond);
 
 void BM_FirstCalculateSimilarity(benchmark::State& state) {
-  DecodedBitmapCache::shared().setByteBudget(DecodedBitmapCache::defaultByteBudget());
   for (auto _ : state) {
     state.PauseTiming();
     const UIImagePtr first = UIImage::imageWithData(photo(0));
@@ -100,14 +99,13 @@ BENCHMARK(BM_FirstCalculateSimilarity)->Unit(benchmark::kMillisecond);
 
 void BM_RepeatedCalculateSimilarity(benchmark::State& state) {
   const bool cached = state.range(0) != 0;
-  DecodedBitmapCache::shared().setByteBudget(cached ? DecodedBitmapCache::defaultByteBudget() : 0);
+  ScopedBitmapCacheBudget budget(cached ? PlatformSettings::defaultBitmapCacheByteBudget() : 0);
   const UIImagePtr first = UIImage::imageWithData(photo(0));
   const UIImagePtr second = UIImage::imageWithData(photo(1));
   benchmark::DoNotOptimize(CVWrapper::calculateSimilarity(first, second));
   for (auto _ : state) {
     benchmark::DoNotOptimize(CVWrapper::calculateSimilarity(first, second));
   }
-  DecodedBitmapCache::shared().setByteBudget(DecodedBitmapCache::defaultByteBudget());
 }
 BENCHMARK(BM_RepeatedCalculateSimilarity)->Arg(1)->Arg(0)->ArgName("cache")->Unit(benchmark::kMillisecond);
 

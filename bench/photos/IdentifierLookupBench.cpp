@@ -13,8 +13,8 @@
 #include <stdlib.h>
 #include <string>
 
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/photos/PHFetchResult.h"
-#include "platform/photos/PHPhotoLibrary.h"
 #include "tools/samplelib/SampleMedia.h"
 
 namespace {
@@ -49,7 +49,7 @@ void BM_LookUpOneIdentifierWarm(benchmark::State& state) {
   static std::map<int, std::filesystem::path> libraries;
   const int files = static_cast<int>(state.range(0));
   if (!libraries.contains(files)) libraries[files] = makeLibrary(files);
-  PHPhotoLibrary::setLibraryFolder(libraries[files].string());
+  ScopedPhotoLibraryFolder library(libraries[files]);
   PHAsset::fetchAssetsWithMediaType(PHAssetMediaTypeImage);  // lists once: metadata cached
   if (!PHAsset::fetchAssetsWithLocalIdentifiers({kIdentifier}).firstObject()) {
     state.SkipWithError("the identifier names no asset");
@@ -78,7 +78,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  PHPhotoLibrary::setLibraryFolder(std::nullopt);
   std::filesystem::remove_all(scratchFolder());
   return 0;
 }

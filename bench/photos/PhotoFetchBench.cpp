@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string>
 
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/photos/PHAssetResource.h"
 #include "platform/photos/PHFetchResult.h"
 #include "platform/photos/PHPhotoLibrary.h"
@@ -69,7 +70,8 @@ int64_t fetchImagesWithSizes() {
 void BM_FetchImagesWithSizesCold(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    PHPhotoLibrary::setLibraryFolder(libraryFolder().string());  // a fresh, empty cache
+    ScopedPhotoLibraryFolder library(libraryFolder());  // a fresh, empty cache
+    PHPhotoLibrary::sharedPhotoLibrary();                // opened (the last one let go) untimed
     state.ResumeTiming();
     benchmark::DoNotOptimize(fetchImagesWithSizes());
   }
@@ -78,7 +80,7 @@ void BM_FetchImagesWithSizesCold(benchmark::State& state) {
 BENCHMARK(BM_FetchImagesWithSizesCold)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FetchImagesWithSizesWarm(benchmark::State& state) {
-  PHPhotoLibrary::setLibraryFolder(libraryFolder().string());
+  ScopedPhotoLibraryFolder library(libraryFolder());
   fetchImagesWithSizes();
   for (auto _ : state) benchmark::DoNotOptimize(fetchImagesWithSizes());
   state.counters["files"] = kFiles;
@@ -97,7 +99,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  PHPhotoLibrary::setLibraryFolder(std::nullopt);
   std::filesystem::remove_all(libraryFolder());
   return 0;
 }

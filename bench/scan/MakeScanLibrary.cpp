@@ -1,33 +1,122 @@
-// Derives the scan benchmark's photo library from real photographs: for each
-// source photo, a burst of 4000 x 3000 crops at slowly changing zoom and
-// framing, one exact duplicate (the same file again) and one near duplicate
-// (re-encoded and slightly brightened). Each source photo's burst is dated
-// on a day of its own, bursts on consecutive days, so that the scan's day
-// window takes in neighbouring bursts.
+// Derives the scan benchmark's photo library from real photographs: bursts
+// of crops at slowly changing zoom and framing, each with one exact duplicate
+// (the same file again) and one near duplicate (re-encoded and slightly
+// brightened). The bursts take the source photos in turn; a source's later
+// bursts are framed differently (another zoom, mirrored every other round),
+// so that bursts of one source are not near copies of each other.
 //
-// Usage: qv_make_scan_library OUTPUT_FOLDER SOURCE.jpg...
-// Deterministic for given sources; exits non-zero when a source cannot be
-// read or a file cannot be written.
+// Dates: by default one burst a day, on consecutive days, so that the scan's
+// day window takes in neighbouring bursts. With --span-years the bursts are
+// spread evenly over that many years instead: a large library then has a
+// burst or two on most days, as a phone's library does.
+//
+// Deterministic for given sources and options; exits 2 on bad usage (before
+// writing anything) and 1 when a source cannot be read or a file cannot be
+// written.
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/samplelib/SampleMedia.h"
 
 namespace {
 
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
-constexpr int kBurstLength = 8;
+constexpr int kBurstFrames = 8;
+// Frames plus the near duplicate plus the exact copy.
+constexpr int kPhotosPerBurst = kBurstFrames + 2;
 constexpr int kQuality = 92;
+
+const char* kUsage =
+    "usage: qv_make_scan_library [OPTIONS] OUTPUT_FOLDER SOURCE.jpg...\n"
+    "  --count N         about N photos, rounded to whole bursts of 10\n"
+    "                    (default: one burst per source)\n"
+    "  --size WxH        pixel size of every photo (default 4000x3000)\n"
+    "  --orientation N   EXIF orientation tag 1..8 on every photo (default: none)\n"
+    "  --span-years N    spread the bursts evenly over N years\n"
+    "                    (default: one burst a day on consecutive days)\n"
+    "  --help            this text\n";
+
+struct Options {
+  std::optional<int> count;
+  int width = 4000;
+  int height = 3000;
+  std::optional<int> orientation;
+  std::optional<int> spanYears;
+  std::filesystem::path folder;
+  std::vector<std::string> sources;
+};
+
+std::optional<int> parsePositive(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
+  return value;
+}
+
+// Returns the options, or an empty optional after printing why they are bad.
+std::optional<Options> parseOptions(int argc, char** argv) {
+  Options options;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.size() < 2 || arg.substr(0, 2) != "--") {
+      positional.emplace_back(arg);
+      continue;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "%s needs a value\n", argv[i]);
+      return std::nullopt;
+    }
+    const std::string_view value = argv[++i];
+    bool good = false;
+    if (arg == "--count") {
+      options.count = parsePositive(value);
+      good = options.count.has_value();
+    } else if (arg == "--size") {
+      const size_t x = value.find('x');
+      const auto width = x == std::string_view::npos ? std::nullopt : parsePositive(value.substr(0, x));
+      const auto height = x == std::string_view::npos ? std::nullopt : parsePositive(value.substr(x + 1));
+      good = width && height && *width >= 16 && *height >= 16;
+      if (good) options.width = *width, options.height = *height;
+    } else if (arg == "--orientation") {
+      options.orientation = parsePositive(value);
+      good = options.orientation && *options.orientation <= 8;
+    } else if (arg == "--span-years") {
+      options.spanYears = parsePositive(value);
+      good = options.spanYears && *options.spanYears <= 100;
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", argv[i - 1]);
+      return std::nullopt;
+    }
+    if (!good) {
+      std::fprintf(stderr, "bad value for %s: %s\n", argv[i - 1], argv[i]);
+      return std::nullopt;
+    }
+  }
+  if (positional.size() < 2) {
+    std::fprintf(stderr, "an output folder and at least one source photo are needed\n");
+    return std::nullopt;
+  }
+  options.folder = positional.front();
+  options.sources.assign(positional.begin() + 1, positional.end());
+  return options;
+}
 
 std::vector<uint8_t> readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -56,63 +145,103 @@ SamplePicture toPicture(const cv::Mat& rgb) {
   return picture;
 }
 
+// The source, scaled down once to twice what the frames need, so that small
+// frames do not each resample the whole photograph.
+cv::Mat prepareSource(const cv::Mat& source, cv::Size frame) {
+  const double cover = std::max(2.0 * frame.width / source.cols, 2.0 * frame.height / source.rows);
+  if (cover >= 1) return source;
+  cv::Mat scaled;
+  cv::resize(source, scaled, cv::Size(), cover, cover, cv::INTER_AREA);
+  return scaled;
+}
+
 // The source scaled to cover the frame at `zoom`, then cut at a framing that
 // pans with `pan` (0..1).
-cv::Mat crop(const cv::Mat& source, double zoom, double pan) {
-  const double cover = std::max(double(kWidth) / source.cols, double(kHeight) / source.rows) * zoom;
+cv::Mat crop(const cv::Mat& source, cv::Size frame, double zoom, double pan) {
+  const double cover = std::max(double(frame.width) / source.cols, double(frame.height) / source.rows) * zoom;
   cv::Mat scaled;
   cv::resize(source, scaled, cv::Size(), cover, cover, cover < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-  const int x = static_cast<int>((scaled.cols - kWidth) * pan);
-  const int y = static_cast<int>((scaled.rows - kHeight) * (1 - pan));
-  return scaled(cv::Rect(std::max(0, x), std::max(0, y), kWidth, kHeight)).clone();
+  const int x = static_cast<int>((scaled.cols - frame.width) * pan);
+  const int y = static_cast<int>((scaled.rows - frame.height) * (1 - pan));
+  return scaled(cv::Rect(std::clamp(x, 0, scaled.cols - frame.width), std::clamp(y, 0, scaled.rows - frame.height),
+                         frame.width, frame.height))
+      .clone();
 }
 
-std::string exifTime(int day, int second) {
+// "YYYY:MM:DD HH:MM:SS" of `second` seconds after 09:00 on `day` days after
+// `start`.
+std::string exifTime(std::chrono::sys_days start, int day, int second) {
+  const std::chrono::year_month_day date{start + std::chrono::days(day)};
   char text[32];
-  std::snprintf(text, sizeof text, "2024:03:%02d %02d:%02d:%02d", 1 + day, 9 + second / 3600,
-                (second / 60) % 60, second % 60);
+  std::snprintf(text, sizeof text, "%04d:%02u:%02u %02d:%02d:%02d", int(date.year()), unsigned(date.month()),
+                unsigned(date.day()), 9 + second / 3600, (second / 60) % 60, second % 60);
   return text;
-}
-
-void writePhoto(const std::filesystem::path& path, const std::vector<uint8_t>& jpeg, const std::string& time) {
-  writeSampleFile(path, withExif(jpeg, ExifStamp{time, std::nullopt, std::nullopt, std::nullopt}));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER SOURCE.jpg...\n", argv[0]);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  const std::optional<Options> options = parseOptions(argc, argv);
+  if (!options) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   try {
-    const std::filesystem::path folder = argv[1];
+    const cv::Size frameSize(options->width, options->height);
+    const int sourceCount = static_cast<int>(options->sources.size());
+    const int bursts = options->count ? std::max(1, (*options->count + kPhotosPerBurst / 2) / kPhotosPerBurst)
+                                      : sourceCount;
+    using namespace std::chrono;
+    const sys_days start = options->spanYears ? sys_days(year(2021) / January / 1) : sys_days(year(2024) / March / 1);
+    const int spanDays = options->spanYears ? *options->spanYears * 365 : bursts;
+    std::map<int, cv::Mat> sources;  // decoded on first use
     int photos = 0;
-    for (int k = 0; k + 2 < argc; ++k) {
-      const cv::Mat source = decodeJpeg(readFile(argv[k + 2]));
-      const std::string burst = "burst" + std::to_string(k);
-      std::vector<uint8_t> first;
-      for (int v = 0; v < kBurstLength; ++v) {
-        const cv::Mat frame = crop(source, 1.0 + 0.03 * v, v / double(kBurstLength));
-        const std::vector<uint8_t> jpeg = encodeJpeg(toPicture(frame), kQuality);
-        writePhoto(folder / burst / ("IMG_" + std::to_string(v) + ".JPG"), jpeg, exifTime(k, v * 7));
+    for (int b = 0; b < bursts; ++b) {
+      const int s = b % sourceCount;
+      const int round = b / sourceCount;
+      if (!sources.count(s)) sources[s] = prepareSource(decodeJpeg(readFile(options->sources[s])), frameSize);
+      cv::Mat source;
+      if (round % 2 == 1) {
+        cv::flip(sources[s], source, 1);
+      } else {
+        source = sources[s];
+      }
+      const double baseZoom = 1.0 + 0.3 * (round % 5);
+      const int day = static_cast<int>(int64_t(b) * spanDays / bursts);
+      // Bursts sharing a day are an hour apart.
+      const int firstOfDay = static_cast<int>((int64_t(day) * bursts + spanDays - 1) / spanDays);
+      const int firstSecond = 3600 * ((b - firstOfDay) % 14);
+      auto write = [&](const std::string& name, const std::vector<uint8_t>& jpeg, int second) {
+        const ExifStamp stamp{exifTime(start, day, firstSecond + second), std::nullopt, std::nullopt,
+                              options->orientation};
+        writeSampleFile(options->folder / ("burst" + std::to_string(b)) / name, withExif(jpeg, stamp));
         ++photos;
+      };
+      std::vector<uint8_t> first;
+      for (int v = 0; v < kBurstFrames; ++v) {
+        const cv::Mat frame = crop(source, frameSize, baseZoom + 0.03 * v, v / double(kBurstFrames));
+        const std::vector<uint8_t> jpeg = encodeJpeg(toPicture(frame), kQuality);
+        write("IMG_" + std::to_string(v) + ".JPG", jpeg, v * 7);
         if (v == 0) first = jpeg;
         if (v == 1) {
           // Re-encoded a little brighter, a second later: a near duplicate.
           cv::Mat brighter;
           frame.convertTo(brighter, -1, 1.0, 2.0);
-          writePhoto(folder / burst / "IMG_1_edited.JPG", encodeJpeg(toPicture(brighter), kQuality - 4),
-                     exifTime(k, v * 7 + 1));
-          ++photos;
+          write("IMG_1_edited.JPG", encodeJpeg(toPicture(brighter), kQuality - 4), v * 7 + 1);
         }
       }
       // The same file again, as a second import would leave it.
-      writePhoto(folder / burst / "IMG_0_copy.JPG", first, exifTime(k, 0));
-      ++photos;
-      std::printf("%s: %s\n", burst.c_str(), argv[k + 2]);
+      write("IMG_0_copy.JPG", first, 0);
+      if (bursts <= 50 || (b + 1) % 100 == 0) std::printf("burst%d: %s\n", b, options->sources[s].c_str());
     }
-    std::printf("%d photos of %d x %d in %s\n", photos, kWidth, kHeight, folder.c_str());
+    std::printf("%d photos of %d x %d in %d bursts over %d days in %s\n", photos, options->width, options->height,
+                bursts, spanDays, options->folder.c_str());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;

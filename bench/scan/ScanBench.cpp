@@ -2,23 +2,28 @@
 // by make-library.sh), in one run:
 //  1. the whole scan through the real module and bridge: a script calls
 //     calculateSimilarity3 slice after slice until "nextIndex" comes back 0;
-//     wall time and the process's peak memory (ru_maxrss) after it;
+//     wall time and the process's peak memory (VmHWM) after it;
 //  2. the decode bound: every photo decoded once by UIImage::imageWithData
 //     on all cores;
 //  3. with the photo service delivering in request order (so both scans load
 //     the same list), the scan through the module as the app runs it, then
 //     with the decoded-bitmap cache off and one thread (each drawing decodes
 //     anew, as a cost model with nothing reused), and a check that both give
-//     the same records.
-// Goals: (1) within 1.5 x (2); (1) at least 10 x faster than the cache-off
-// one-thread scan; peak memory below the library's encoded size + the cache
-// budget + 512 MiB.
+//     the same records. On large libraries the one-thread scan takes hours:
+//     --whole-scan-only leaves step 3 out.
+// Goals: (1) within 2.5 x (2), and beyond that 1.5 x; (1) at least 10 x
+// faster than the cache-off one-thread scan; peak memory below the library's
+// encoded size + the cache budget + 512 MiB.
 //
-// Usage: qv_scan_bench LIBRARY_FOLDER
-#include <sys/resource.h>
+// While the whole scan runs, a line on stderr every 30 s gives the resident
+// and peak memory and the cache's use, so that a run stopped early still
+// tells how memory grew.
+//
+// Usage: qv_scan_bench [--whole-scan-only] LIBRARY_FOLDER
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,12 +31,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "modules/RCTOpenCvModule.h"
 #include "modules/ScanPass.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/host/RCTBridge.h"
 #include "platform/photos/PHAsset.h"
 #include "platform/photos/PHFetchResult.h"
@@ -81,11 +88,47 @@ double secondsSince(std::chrono::steady_clock::time_point begin) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
-double peakMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss * 1024.0 / kMiB;
+// A "Vm...:" figure of /proc/self/status ("VmHWM", the peak resident size,
+// or "VmRSS"), in MiB; 0 where it cannot be read.
+double procStatusMiB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+  }
+  return 0;
 }
+
+// Prints the process's memory and the cache's use on stderr every 30 s, from
+// construction to destruction.
+class MemorySampler {
+ public:
+  MemorySampler() : begin_(std::chrono::steady_clock::now()), thread_([this] { run(); }) {}
+  ~MemorySampler() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::seconds(30), [this] { return stopping_; })) {
+      std::fprintf(stderr, "  %4.0f s: resident %.0f MiB, peak %.0f MiB, bitmap cache %.0f MiB\n",
+                   secondsSince(begin_), procStatusMiB("VmRSS"), procStatusMiB("VmHWM"),
+                   DecodedBitmapCache::shared().usedBytes() / kMiB);
+    }
+  }
+
+  const std::chrono::steady_clock::time_point begin_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;  // guarded by mutex_
+  std::thread thread_;
+};
 
 struct ModuleScan {
   Value response;
@@ -94,8 +137,8 @@ struct ModuleScan {
 };
 
 // The scan as the script drives it, called on the module directly.
-ModuleScan scanThroughModule() {
-  auto module = std::make_shared<RCTOpenCvModule>();
+ModuleScan scanThroughModule(ScanPass::Parallelism parallelism = ScanPass::Parallelism::SharedQueue) {
+  auto module = std::make_shared<RCTOpenCvModule>(parallelism);
   ModuleScan scan;
   const auto begin = std::chrono::steady_clock::now();
   int64_t next = 0;
@@ -115,13 +158,35 @@ ModuleScan scanThroughModule() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s LIBRARY_FOLDER\n", argv[0]);
+  const char* usage =
+      "usage: qv_scan_bench [--whole-scan-only] LIBRARY_FOLDER\n"
+      "  --whole-scan-only  only the whole scan and the decode bound, without the\n"
+      "                     request-order scans and their check of the records\n"
+      "                     (the one-thread one takes hours on a large library)\n"
+      "  --help             this text\n";
+  std::string folder;
+  bool wholeScanOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help") {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    if (arg == "--whole-scan-only") {
+      wholeScanOnly = true;
+    } else if (arg.rfind("--", 0) == 0 || !folder.empty()) {
+      std::fprintf(stderr, "unexpected argument %s\n%s", arg.c_str(), usage);
+      return 2;
+    } else {
+      folder = arg;
+    }
+  }
+  if (folder.empty()) {
+    std::fputs(usage, stderr);
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const std::string folder = argv[1];
-  PHPhotoLibrary::setLibraryFolder(folder);
+  ScopedPhotoLibraryFolder library(folder);
   const PHFetchResult assets = PHAsset::fetchAssetsWithMediaType(PHAssetMediaTypeImage);
   double encodedBytes = 0;
   for (const auto& asset : assets) encodedBytes += static_cast<double>(asset->file().fileSize);
@@ -136,6 +201,7 @@ int main(int argc, char** argv) {
   std::ofstream(bundle) << kBundle;
   double wholeSeconds = 0;
   {
+    MemorySampler sampler;
     FileBundleDelegate delegate(bundle);
     const auto begin = std::chrono::steady_clock::now();
     auto bridge = RCTBridge::initWithDelegate(&delegate, std::nullopt);
@@ -147,7 +213,7 @@ int main(int argc, char** argv) {
     }
   }
   std::filesystem::remove(bundle);
-  const double peak = peakMiB();
+  const double peak = procStatusMiB("VmHWM");
   for (const auto& line : log.lines()) {
     if (line.find("scan done") != std::string::npos) std::printf("%s\n", line.c_str());
   }
@@ -168,25 +234,27 @@ int main(int argc, char** argv) {
   DecodedBitmapCache::shared().removeAll();
   std::printf("decode bound (every photo once, all cores): %.2f s\n", decodeSeconds);
 
+  const double limitMiB = encodedBytes / kMiB + budgetMiB + 512;
+  const double ratio = wholeSeconds / decodeSeconds;
+  std::printf("whole / decode bound: %.2f (goal <= 2.5: %s; <= 1.5: %s)\n", ratio, ratio <= 2.5 ? "met" : "missed",
+              ratio <= 1.5 ? "met" : "missed");
+  std::printf("peak memory: %.0f MiB against %.0f MiB (encoded %.0f + cache %.0f + 512): %.2f of it, %s\n", peak,
+              limitMiB, encodedBytes / kMiB, budgetMiB, peak / limitMiB, peak < limitMiB ? "met" : "missed");
+  if (wholeScanOnly) return 0;
+
   // 3. Same records with nothing reused and one thread.
-  PHImageManager::defaultManager().setDelivery(PHImageManager::Delivery::InRequestOrder);
+  ScopedPhotoDelivery inRequestOrder(PhotoDelivery::InRequestOrder);
   const ModuleScan app = scanThroughModule();
   std::printf("scan in request order, shared queue, cache on: %.2f s, %d slices, %zu pairs\n", app.seconds,
               app.slices, app.response.size());
   DecodedBitmapCache::shared().removeAll();
-  DecodedBitmapCache::shared().setByteBudget(0);
-  ScanPass::setDefaultParallelism(ScanPass::Parallelism::OneAtATime);
-  const ModuleScan plain = scanThroughModule();
+  ScopedBitmapCacheBudget cacheOff(0);
+  const ModuleScan plain = scanThroughModule(ScanPass::Parallelism::OneAtATime);
   std::printf("scan in request order, one thread, cache off: %.2f s, %d slices, %zu pairs\n", plain.seconds,
               plain.slices, plain.response.size());
   const bool same = app.response == plain.response;
   std::printf("same records: %s\n", same ? "yes" : "NO");
-
-  const double limitMiB = encodedBytes / kMiB + budgetMiB + 512;
-  std::printf("goals: whole / decode bound = %.2f (<= 1.5: %s); cache-off one-thread / whole = %.1f (>= 10: %s); "
-              "peak %.0f MiB < %.0f MiB: %s\n",
-              wholeSeconds / decodeSeconds, wholeSeconds <= 1.5 * decodeSeconds ? "met" : "missed",
-              plain.seconds / wholeSeconds, plain.seconds >= 10 * wholeSeconds ? "met" : "missed", peak, limitMiB,
-              peak < limitMiB ? "met" : "missed");
+  std::printf("cache-off one-thread / whole: %.1f (goal >= 10: %s)\n", plain.seconds / wholeSeconds,
+              plain.seconds >= 10 * wholeSeconds ? "met" : "missed");
   return same ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 
 TaskThreads::TaskThreads(size_t threadCount) {
   threadCount = std::max<size_t>(threadCount, 1);
@@ -48,8 +49,12 @@ void TaskThreads::run() {
 }
 
 void ManualDispatchQueue::async(Task task) {
-  std::lock_guard lock(mutex_);
-  tasks_.push_back(std::move(task));
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    ++queuedCount_;
+  }
+  queued_.notify_all();
 }
 
 bool ManualDispatchQueue::runOne() {
@@ -73,6 +78,19 @@ size_t ManualDispatchQueue::runUntilIdle() {
 size_t ManualDispatchQueue::pendingCount() const {
   std::lock_guard lock(mutex_);
   return tasks_.size();
+}
+
+DispatchQueue::Task ManualDispatchQueue::take(size_t index) {
+  std::lock_guard lock(mutex_);
+  if (index >= tasks_.size()) throw std::out_of_range("no queued task at that index");
+  Task task = std::move(tasks_[index]);
+  tasks_.erase(tasks_.begin() + static_cast<std::ptrdiff_t>(index));
+  return task;
+}
+
+void ManualDispatchQueue::waitUntilQueued(size_t count) const {
+  std::unique_lock lock(mutex_);
+  queued_.wait(lock, [&] { return queuedCount_ >= count; });
 }
 
 DispatchQueue& dispatch_get_global_queue() {

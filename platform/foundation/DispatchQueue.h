@@ -14,7 +14,8 @@
 //   takes part, so it cannot starve even when the queue is busy or the caller
 //   is one of the queue's own threads. OrderedParallelLoop (its own header)
 //   is the ordered, cancellable kind.
-// - ManualDispatchQueue runs nothing until a test drains it by hand.
+// - ManualDispatchQueue runs nothing until a test drains it by hand, in the
+//   order it wants and on the thread it wants.
 //
 // All queues are thread-safe: async may be called from any thread. A queue's
 // destructor runs the tasks already queued, then joins its threads.
@@ -91,11 +92,19 @@ class ManualDispatchQueue final : public DispatchQueue {
   size_t runUntilIdle();
   // Runs the oldest queued task, if any. Returns whether one ran.
   bool runOne();
+  // Removes the queued task at `index` (0 = the oldest still queued) and
+  // returns it unrun. Throws std::out_of_range when there is none.
+  Task take(size_t index = 0);
   size_t pendingCount() const;
+  // Blocks until at least `count` tasks have been queued since the queue was
+  // made, counting those already run or taken.
+  void waitUntilQueued(size_t count) const;
 
  private:
   mutable std::mutex mutex_;
+  mutable std::condition_variable queued_;
   std::deque<Task> tasks_;  // guarded by mutex_
+  size_t queuedCount_ = 0;  // guarded by mutex_
 };
 
 DispatchQueue& dispatch_get_global_queue();

@@ -1,26 +1,10 @@
 #include "platform/foundation/NSBundle.h"
 
-#include <mutex>
 #include <system_error>
 
+#include "platform/foundation/PlatformSettings.h"
+
 namespace {
-
-std::filesystem::path defaultResourcePath() {
-  std::error_code error;
-  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "resources";
-  return executable.parent_path() / "resources";
-}
-
-std::mutex& resourcePathMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::filesystem::path& resourcePathSetting() {
-  static std::filesystem::path folder = defaultResourcePath();
-  return folder;
-}
 
 bool isSafeNamePart(std::string_view part) {
   return part.find('/') == std::string_view::npos && part.find("..") == std::string_view::npos &&
@@ -29,15 +13,7 @@ bool isSafeNamePart(std::string_view part) {
 
 }  // namespace
 
-NSBundle NSBundle::mainBundle() {
-  std::lock_guard lock(resourcePathMutex());
-  return NSBundle(resourcePathSetting());
-}
-
-void NSBundle::setMainBundleResourcePath(std::filesystem::path folder) {
-  std::lock_guard lock(resourcePathMutex());
-  resourcePathSetting() = std::move(folder);
-}
+NSBundle NSBundle::mainBundle() { return NSBundle(PlatformSettings::mainBundleResourcePath()); }
 
 std::optional<NSURL> NSBundle::URLForResource(std::string_view name,
                                               std::string_view extension) const {

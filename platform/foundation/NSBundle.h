@@ -1,11 +1,11 @@
 // NSBundle: the application's main bundle, a folder of resources.
 //
-// The folder is a platform setting: setMainBundleResourcePath (called by the
-// application start-up from its options) changes it for the whole process;
-// until then it is the folder "resources" beside the executable.
+// The folder is a platform setting (PlatformSettings::mainBundleResourcePath,
+// set by the application start-up from its options); until then it is the
+// folder "resources" beside the executable.
 //
-// A plain value type. mainBundle and setMainBundleResourcePath are
-// thread-safe; a bundle keeps the folder it was made with.
+// A plain value type. mainBundle is thread-safe; a bundle keeps the folder it
+// was made with.
 // Errors: URLForResource gives no URL when the file does not exist, or when
 // the name or extension is empty where it may not be, or holds "/", ".." or
 // a NUL byte (a resource name never reaches outside the folder).
@@ -20,7 +20,6 @@
 class NSBundle {
  public:
   static NSBundle mainBundle();
-  static void setMainBundleResourcePath(std::filesystem::path folder);
 
   const std::filesystem::path& resourcePath() const { return resourcePath_; }
 

@@ -1,10 +1,11 @@
 // NSDate: an instant, as seconds since 1970-01-01 00:00:00 UTC (a double).
 //
 // A plain value type. NSDate::date() reads the platform clock, which tests
-// may replace with ScopedClockOverride to make time controllable.
+// may replace (PlatformSettings::clock, through ScopedClockOverride) to make
+// time controllable.
 #pragma once
 
-#include <functional>
+#include <compare>
 
 class NSDate {
  public:
@@ -22,18 +23,4 @@ class NSDate {
  private:
   explicit NSDate(double seconds) : seconds_(seconds) {}
   double seconds_ = 0;
-};
-
-// Replaces the clock behind NSDate::date() for its lifetime (tests only; not
-// meant to be nested across threads). The function is called on whichever
-// thread asks for the date, so it must be thread-safe.
-class ScopedClockOverride {
- public:
-  explicit ScopedClockOverride(std::function<NSDate()> clock);
-  ~ScopedClockOverride();
-  ScopedClockOverride(const ScopedClockOverride&) = delete;
-  ScopedClockOverride& operator=(const ScopedClockOverride&) = delete;
-
- private:
-  std::function<NSDate()> previous_;
 };

@@ -7,7 +7,7 @@
 //    public:
 //     static std::string moduleName();  // script-name override
 //     static void load();               // class-load hook
-//     void count(NSUInteger count, RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
+//     void countItems(NSUInteger count, RCTPromiseResolveBlock resolve, RCTPromiseRejectBlock reject);
 //   };
 //
 // and its source file defines them and each exported method, one record and
@@ -15,11 +15,15 @@
 //
 //   RCT_EXPORT_MODULE(RCTExampleModule, "")   // "" = named after the class
 //
-//   RCT_EXPORT_METHOD(RCTExampleModule, count, "countItems",
+//   RCT_EXPORT_METHOD(RCTExampleModule, countItems, "countItems",
 //       "count:(NSUInteger)count resolver:(RCTPromiseResolveBlock)resolve "
 //       "rejecter:(RCTPromiseRejectBlock)reject")
-//   void RCTExampleModule::count(NSUInteger count, RCTPromiseResolveBlock resolve,
-//                                RCTPromiseRejectBlock) { resolve(Value(count)); }
+//   void RCTExampleModule::countItems(NSUInteger count, RCTPromiseResolveBlock resolve,
+//                                     RCTPromiseRejectBlock) { resolve(Value(count)); }
+//
+// The C++ member is named apart from the record: the host sees only the
+// record, so the member can bear the script name even where the declaration
+// text (kept as the record states it) begins with another keyword.
 //
 // Naming. A module's script name is its moduleName() when that is not empty;
 // otherwise its class name, less the prefix "RCT" that the host reserves for
@@ -187,6 +191,7 @@ struct ClassLoadHook {
 // In the module's source file, right before the body of `member`: defines the
 // method's constant record (script name, possibly "", and declaration text)
 // with its record-returning function, and registers both with the body.
+// `member` never reaches the record or the script.
 #define RCT_EXPORT_METHOD(Class, member, jsName, declaration)                           \
   static const RCTMethodInfo* RCT_CONCAT(rct_export_, __LINE__)() {                     \
     static constexpr RCTMethodInfo record{jsName, declaration, false};                  \

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/foundation/NSLog.h"
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/media/ExifOrientation.h"
 #include "platform/photos/ConfinedFile.h"
 
@@ -38,30 +39,14 @@ PHImageManager& PHImageManager::defaultManager() {
   return manager;
 }
 
-void PHImageManager::setDeliveryQueue(std::shared_ptr<DispatchQueue> queue) {
-  std::lock_guard lock(settingsMutex_);
-  deliveryQueue_ = std::move(queue);
-}
-
-void PHImageManager::setDelivery(Delivery delivery) {
-  std::lock_guard lock(settingsMutex_);
-  delivery_ = delivery;
-}
-
 PHImageRequestID PHImageManager::requestImageDataForAsset(PHAssetPtr asset,
                                                           PHImageRequestOptionsPtr /*options*/,
                                                           ResultHandler resultHandler) {
   const PHImageRequestID requestID = ++lastRequestID_;
   if (!resultHandler) return requestID;
-  std::shared_ptr<DispatchQueue> routed;
-  Delivery delivery;
-  {
-    std::lock_guard lock(settingsMutex_);
-    routed = deliveryQueue_;
-    delivery = delivery_;
-  }
+  const std::shared_ptr<DispatchQueue> routed = PlatformSettings::photoDeliveryQueue();
   DispatchQueue& queue = routed ? *routed
-                         : delivery == Delivery::InRequestOrder
+                         : PlatformSettings::photoDelivery() == PhotoDelivery::InRequestOrder
                              ? static_cast<DispatchQueue&>(orderedWorker_)
                              : static_cast<DispatchQueue&>(workers_);
   queue.async([asset = std::move(asset), requestID, handler = std::move(resultHandler)] {

@@ -16,21 +16,21 @@
 // Handlers should not throw; one that does is caught and logged, and the
 // worker goes on.
 //
-// Delivery controls, platform settings for tests and benchmarks:
-//   - setDeliveryQueue(queue): requests made afterwards are served (file read
-//     and handler called) by tasks on `queue`, e.g. a ManualDispatchQueue that
-//     a test drains in the order it wants; null returns to the workers.
-//   - setDelivery(Delivery::InRequestOrder): requests are served one at a
-//     time, in the order they were made, on a serial worker.
+// Delivery controls, platform settings for tests and benchmarks, read at each
+// request (see PlatformSettings):
+//   - photoDeliveryQueue: requests made while it is set are served (file read
+//     and handler called) by tasks on it, e.g. a ManualDispatchQueue that a
+//     test drains in the order it wants; none leaves them to the workers.
+//   - photoDelivery InRequestOrder: requests are served one at a time, in the
+//     order they were made, on a serial worker.
 //
-// Thread-safe: requests and settings may come from any thread.
+// Thread-safe: requests may come from any thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/foundation/DispatchQueue.h"
@@ -48,16 +48,12 @@ class PHImageManager {
  public:
   using ResultHandler =
       std::function<void(NSDataPtr data, std::string dataUTI, int orientation, Value info)>;
-  enum class Delivery { Concurrent, InRequestOrder };
 
   // The process-wide manager.
   static PHImageManager& defaultManager();
 
   PHImageRequestID requestImageDataForAsset(PHAssetPtr asset, PHImageRequestOptionsPtr options,
                                             ResultHandler resultHandler);
-
-  void setDeliveryQueue(std::shared_ptr<DispatchQueue> queue);
-  void setDelivery(Delivery delivery);
 
   PHImageManager();
   PHImageManager(const PHImageManager&) = delete;
@@ -68,10 +64,7 @@ class PHImageManager {
                     const ResultHandler& handler);
 
   std::atomic<PHImageRequestID> lastRequestID_{0};
-  std::mutex settingsMutex_;
-  std::shared_ptr<DispatchQueue> deliveryQueue_;  // guarded; null: own workers
-  Delivery delivery_ = Delivery::Concurrent;      // guarded
-  // Declared last so they are drained and joined before the settings go.
+  // Declared last so they are drained and joined before the rest goes.
   ConcurrentDispatchQueue workers_;
   SerialDispatchQueue orderedWorker_;
 };

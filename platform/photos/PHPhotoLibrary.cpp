@@ -1,11 +1,13 @@
 #include "platform/photos/PHPhotoLibrary.h"
 
 #include <algorithm>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/media/MediaMetadata.h"
 #include "platform/photos/LibraryFolderWalk.h"
 #include "platform/photos/LibraryIdentifier.h"
@@ -13,19 +15,23 @@
 
 namespace {
 
-std::mutex& sharedMutex() {
-  static std::mutex mutex;
-  return mutex;
+// The shared library and the write of the setting it was opened for.
+struct SharedLibrary {
+  std::mutex mutex;
+  uint64_t opening = 0;                     // guarded by mutex
+  std::shared_ptr<PHPhotoLibrary> library;  // guarded by mutex
+};
+
+SharedLibrary& shared() {
+  static SharedLibrary* const instance = new SharedLibrary;  // never destroyed: used until exit
+  return *instance;
 }
 
-std::shared_ptr<PHPhotoLibrary>& sharedLibrary() {
-  static std::shared_ptr<PHPhotoLibrary> library;
-  return library;
-}
-
-void replaceShared(std::shared_ptr<PHPhotoLibrary> library) {
-  std::lock_guard lock(sharedMutex());
-  sharedLibrary() = std::move(library);
+void logUnlessFolder(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    NSLog("PHPhotoLibrary: the library folder \"" + folder + "\" is not a readable folder");
+  }
 }
 
 std::string_view fileNameOf(std::string_view relativePath) {
@@ -35,24 +41,32 @@ std::string_view fileNameOf(std::string_view relativePath) {
 
 }  // namespace
 
-PHPhotoLibrary::PHPhotoLibrary(std::string folder)
-    : folder_(std::move(folder)), localZone_(NSTimeZone::systemTimeZone()) {}
+PHPhotoLibrary::PHPhotoLibrary(std::string folder, NSTimeZone localZone)
+    : folder_(std::move(folder)), localZone_(std::move(localZone)) {}
 
 std::shared_ptr<PHPhotoLibrary> PHPhotoLibrary::openLibrary(std::string folder) {
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    NSLog("PHPhotoLibrary: the library folder \"" + folder + "\" is not a readable folder");
-  }
-  return std::make_shared<PHPhotoLibrary>(std::move(folder));
-}
-
-void PHPhotoLibrary::setLibraryFolder(std::optional<std::string> folder) {
-  replaceShared(folder ? openLibrary(std::move(*folder)) : nullptr);
+  logUnlessFolder(folder);
+  return std::make_shared<PHPhotoLibrary>(std::move(folder), NSTimeZone::systemTimeZone());
 }
 
 std::shared_ptr<PHPhotoLibrary> PHPhotoLibrary::sharedPhotoLibrary() {
-  std::lock_guard lock(sharedMutex());
-  return sharedLibrary();
+  const std::optional<PhotoLibrarySetting> setting = PlatformSettings::photoLibrary();
+  SharedLibrary& current = shared();
+  std::shared_ptr<PHPhotoLibrary> replaced;  // let go outside the lock
+  std::lock_guard lock(current.mutex);
+  if (!setting) {
+    replaced = std::move(current.library);
+    current.opening = 0;
+    return nullptr;
+  }
+  if (!current.library || current.opening != setting->opening) {
+    const std::string folder = setting->folder.string();
+    logUnlessFolder(folder);
+    replaced = std::exchange(current.library,
+                             std::make_shared<PHPhotoLibrary>(folder, setting->zoneWhenOpened));
+    current.opening = setting->opening;
+  }
+  return current.library;
 }
 
 std::optional<PHPhotoLibrary::CachedFile> PHPhotoLibrary::examine(
@@ -152,10 +166,3 @@ PHAssetPtr PHPhotoLibrary::assetWithLocalIdentifier(std::string_view identifier)
   cache_.insert_or_assign(file->relativePath, std::move(*entry));
   return asset;
 }
-
-ScopedPhotoLibraryFolder::ScopedPhotoLibraryFolder(std::string folder)
-    : previous_(PHPhotoLibrary::sharedPhotoLibrary()) {
-  PHPhotoLibrary::setLibraryFolder(std::move(folder));
-}
-
-ScopedPhotoLibraryFolder::~ScopedPhotoLibraryFolder() { replaceShared(std::move(previous_)); }

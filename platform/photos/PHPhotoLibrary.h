@@ -1,10 +1,10 @@
 // PHPhotoLibrary: the photo library, a folder of photo and video files.
 //
-// The folder is a platform setting (setLibraryFolder); the app's fetches go to
-// the shared library over it. Opening a library (setting the folder) fixes
-// the time zone in which EXIF capture times without an offset are read, as a
-// phone does when it imports a photo; a library opened later, under another
-// zone, reads them in that zone.
+// The folder is a platform setting (PlatformSettings::photoLibrary); the app's
+// fetches go to the shared library over it. Opening a library (setting the
+// folder) fixes the time zone in which EXIF capture times without an offset
+// are read, as a phone does when it imports a photo; a library opened later,
+// under another zone, reads them in that zone.
 //
 // Which files are assets: photos (JPEG, HEIF/HEIC, AVIF, PNG, WebP, TIFF, GIF,
 // BMP) and videos (MOV, MP4, M4V, 3GP), told by their content or, when the
@@ -18,7 +18,7 @@
 // only lists the folder and stats its files, and a lookup by identifier only
 // stats the components of one path.
 //
-// Thread-safe: setters and listings may be called from any thread. Never
+// Thread-safe: listings and lookups may be called from any thread. Never
 // throws; a folder that cannot be read lists no assets.
 #pragma once
 
@@ -36,13 +36,14 @@
 
 class PHPhotoLibrary {
  public:
-  // Opens a library over `folder` and makes it the shared one; none clears
-  // the setting. Logs a line when the folder is not a readable folder.
-  static void setLibraryFolder(std::optional<std::string> folder);
-  // The shared library, or null when no folder is set.
+  // The library over the folder of the setting, or null when none is set.
+  // The same library while the setting stays; opened anew (reading its files
+  // afresh) after each write. Logs a line when it opens a folder that is not
+  // a readable folder.
   static std::shared_ptr<PHPhotoLibrary> sharedPhotoLibrary();
 
-  // A library over `folder`, independent of the shared one.
+  // A library over `folder`, independent of the shared one, reading capture
+  // times without an offset in the host's zone as it is now.
   static std::shared_ptr<PHPhotoLibrary> openLibrary(std::string folder);
 
   const std::string& folder() const { return folder_; }
@@ -52,7 +53,7 @@ class PHPhotoLibrary {
   // cost depends on the identifier, not on the size of the folder.
   PHAssetPtr assetWithLocalIdentifier(std::string_view identifier);
 
-  explicit PHPhotoLibrary(std::string folder);
+  PHPhotoLibrary(std::string folder, NSTimeZone localZone);
   PHPhotoLibrary(const PHPhotoLibrary&) = delete;
   PHPhotoLibrary& operator=(const PHPhotoLibrary&) = delete;
 
@@ -67,17 +68,4 @@ class PHPhotoLibrary {
   const NSTimeZone localZone_;  // the host's zone when the library was opened
   std::mutex cacheMutex_;
   std::unordered_map<std::string, CachedFile> cache_;  // by relative path; guarded by cacheMutex_
-};
-
-// Sets the shared library's folder for its lifetime and then puts back the
-// library that was shared before (tests).
-class ScopedPhotoLibraryFolder {
- public:
-  explicit ScopedPhotoLibraryFolder(std::string folder);
-  ~ScopedPhotoLibraryFolder();
-  ScopedPhotoLibraryFolder(const ScopedPhotoLibraryFolder&) = delete;
-  ScopedPhotoLibraryFolder& operator=(const ScopedPhotoLibraryFolder&) = delete;
-
- private:
-  std::shared_ptr<PHPhotoLibrary> previous_;
 };

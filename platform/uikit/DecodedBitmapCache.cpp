@@ -1,15 +1,6 @@
 #include "platform/uikit/DecodedBitmapCache.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-
-size_t DecodedBitmapCache::defaultByteBudget() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageBytes = sysconf(_SC_PAGE_SIZE);
-  const size_t memory = pages > 0 && pageBytes > 0 ? static_cast<size_t>(pages) * static_cast<size_t>(pageBytes) : 0;
-  return std::max(memory / 4, size_t{1} << 30);
-}
+#include "platform/foundation/PlatformSettings.h"
 
 DecodedBitmapCache& DecodedBitmapCache::shared() {
   // Never destroyed: images owned by other statics forget their bitmaps
@@ -21,6 +12,7 @@ DecodedBitmapCache& DecodedBitmapCache::shared() {
 void DecodedBitmapCache::keep(const CGImageRef& bitmap) {
   if (!bitmap) return;
   std::lock_guard lock(mutex_);
+  applyBudgetLocked();
   if (const auto found = index_.find(bitmap.get()); found != index_.end()) {
     recency_.splice(recency_.begin(), recency_, found->second);
     return;
@@ -45,19 +37,16 @@ void DecodedBitmapCache::forget(const CGImage* bitmap) {
   }
 }
 
-void DecodedBitmapCache::setByteBudget(size_t bytes) {
-  std::lock_guard lock(mutex_);
-  budget_ = bytes;
+void DecodedBitmapCache::applyBudgetLocked() {
+  budget_ = PlatformSettings::bitmapCacheByteBudget();
   trimLocked();
 }
 
-size_t DecodedBitmapCache::byteBudget() const {
-  std::lock_guard lock(mutex_);
-  return budget_;
-}
+size_t DecodedBitmapCache::byteBudget() const { return PlatformSettings::bitmapCacheByteBudget(); }
 
-size_t DecodedBitmapCache::usedBytes() const {
+size_t DecodedBitmapCache::usedBytes() {
   std::lock_guard lock(mutex_);
+  applyBudgetLocked();
   return used_;
 }
 

@@ -8,14 +8,13 @@
 
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/host/RCTBridge.h"
 #include "platform/host/RCTConsole.h"
-#include "platform/photos/PHPhotoLibrary.h"
 #include "platform/uikit/MainRunLoop.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegateRegistry.h"
 #include "platform/uikit/UIApplicationOptions.h"
-#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -24,9 +23,9 @@ constexpr int kStatusScriptFailed = 1;
 constexpr int kStatusBadOptions = 2;
 
 void applySettings(const UIApplicationOptions& options) {
-  NSBundle::setMainBundleResourcePath(options.mainBundle);
-  PHPhotoLibrary::setLibraryFolder(options.photoLibrary.string());
-  UIDevice::setSystemVersion(options.systemVersion);
+  PlatformSettings::setMainBundleResourcePath(options.mainBundle);
+  PlatformSettings::setPhotoLibraryFolder(options.photoLibrary);
+  PlatformSettings::setSystemVersion(options.systemVersion);
   RCTSetConsoleOutput(RCTConsoleOutput::Terminal);
 }
 

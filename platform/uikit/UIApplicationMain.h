@@ -1,9 +1,9 @@
 // UIApplicationMain: runs an application, from the process's options to its end.
 //
-// 1. Reads the platform's options from argv (UIApplicationOptions.h) and makes
-//    them the platform settings: the main bundle's folder, the photo library's
-//    folder, the system version; the script's console goes to the terminal
-//    (RCTConsole.h).
+// 1. Reads the platform's options from argv (UIApplicationOptions.h) and writes
+//    them into the platform settings (PlatformSettings.h): the main bundle's
+//    folder, the photo library's folder, the system version; the script's
+//    console goes to the terminal (RCTConsole.h).
 // 2. Makes the delegate of the class registered under `delegateClassName`
 //    (UIApplicationDelegateRegistry.h) and gives it to the shared application.
 // 3. Calls applicationDidFinishLaunchingWithOptions on the calling (main)

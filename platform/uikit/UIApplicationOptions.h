@@ -17,7 +17,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/uikit/UIDevice.h"
+#include "platform/foundation/OperatingSystemVersion.h"
 
 struct UIApplicationOptions {
   std::filesystem::path photoLibrary;

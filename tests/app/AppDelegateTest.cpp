@@ -4,6 +4,7 @@
 
 #include "app/AppDelegate.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/host/RCTBridge.h"
 #include "platform/host/RCTRootView.h"
 #include "platform/uikit/UIApplication.h"
@@ -11,7 +12,7 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
-#include "tests/app/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -20,14 +21,6 @@ constexpr const char* kQuietBundle =
 
 class AppDelegateTest : public testing::Test {
  protected:
-  AppDelegateTest() : previousBundle_(NSBundle::mainBundle().resourcePath()) {
-    NSBundle::setMainBundleResourcePath(mainBundle_.path());
-  }
-  ~AppDelegateTest() override {
-    NSBundle::setMainBundleResourcePath(previousBundle_);
-    UIDevice::setSystemVersion(kDefaultSystemVersion);
-  }
-
   // Launches a new delegate; the delegate keeps the window and the script side.
   std::shared_ptr<AppDelegate> launch(const std::optional<Value>& launchOptions = std::nullopt) {
     auto delegate = std::make_shared<AppDelegate>();
@@ -39,8 +32,8 @@ class AppDelegateTest : public testing::Test {
     return delegate.window()->rootViewController()->view()->rootView();
   }
 
-  ScratchFolder mainBundle_;
-  std::filesystem::path previousBundle_;
+  ScratchFolder mainBundle_{"qv-app-test"};
+  ScopedMainBundleResourcePath bundleSetting_{mainBundle_.path()};
 };
 
 TEST_F(AppDelegateTest, LaunchShowsTheRootComponentInTheKeyWindow) {
@@ -95,7 +88,7 @@ TEST_F(AppDelegateTest, BackgroundColourFollowsTheSystemVersion) {
       {{17, 0, 0}, UIColor::systemBackgroundColor()},
   };
   for (const Case& c : cases) {
-    UIDevice::setSystemVersion(c.system);
+    ScopedSystemVersion system(c.system);
     auto delegate = launch();
 
     SCOPED_TRACE(c.system.text());

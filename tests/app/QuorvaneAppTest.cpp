@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/app/ChildProcess.h"
-#include "tests/app/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/samplelib/SampleLibrary.h"
 
 namespace {

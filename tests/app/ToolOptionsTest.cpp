@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/app/ChildProcess.h"
-#include "tests/app/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

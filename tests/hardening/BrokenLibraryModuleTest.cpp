@@ -15,7 +15,7 @@
 #include "platform/photos/PHFetchResult.h"
 #include "platform/uikit/UIImage.h"
 #include "tests/hardening/HardeningSupport.h"
-#include "tests/modules/ModuleTestSupport.h"
+#include "tests/support/ModuleTestSupport.h"
 #include "tools/brokenlib/BrokenLibrary.h"
 
 namespace {
@@ -112,7 +112,7 @@ TEST_F(BrokenLibraryModuleTest, EveryCallOverTheLibraryAnswersOnce) {
 
 TEST_F(BrokenLibraryModuleTest, TheScanCompletesWhenFilesVanishWhileItLoads) {
   const size_t photos = countOf(PHAssetMediaTypeImage);
-  HeldDelivery& held = holdPhotoDelivery();
+  ManualDispatchQueue& held = holdPhotoDelivery();
   startScript(R"JS(
     const M = NativeModules.OpenCvModule;
     let callbacks = 0;
@@ -123,13 +123,13 @@ TEST_F(BrokenLibraryModuleTest, TheScanCompletesWhenFilesVanishWhileItLoads) {
     });
     step(0);
   )JS");
-  held.waitForRequests(photos);
+  held.waitUntilQueued(photos);
   // Half the files go while their requests wait, the rest are served.
   size_t i = 0;
   for (const BrokenLibraryFile& file : files_) {
     if (i++ % 2 == 0) std::filesystem::remove(libraryFolder() / file.relativePath);
   }
-  held.runAll();
+  held.runUntilIdle();
   const ScriptRun run = finish();
   ASSERT_FALSE(run.error) << *run.error;
   ASSERT_EQ(run.console.size(), 1u);

@@ -16,6 +16,7 @@
 #include "imaging/CVWrapper.h"
 #include "imaging/UIImageOpenCV.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/photos/PHAsset.h"
 #include "platform/photos/PHAssetResource.h"
 #include "platform/photos/PHFetchResult.h"
@@ -23,6 +24,7 @@
 #include "platform/photos/PHPhotoLibrary.h"
 #include "platform/uikit/UIImage.h"
 #include "tests/hardening/HardeningSupport.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/brokenlib/BrokenLibrary.h"
 
 namespace {
@@ -43,7 +45,6 @@ class BrokenLibraryPlatformTest : public ::testing::Test {
     library_.emplace(scratch_.path().string());
     for (const BrokenLibraryFile& file : files_) damageOf_[file.relativePath] = file.damage;
   }
-  void TearDown() override { PHImageManager::defaultManager().setDeliveryQueue(nullptr); }
 
   std::vector<PHAssetPtr> allAssets() const {
     std::vector<PHAssetPtr> assets;
@@ -135,7 +136,7 @@ TEST_F(BrokenLibraryPlatformTest, EveryFileIsListedAndEveryRequestAnsweredOnce) 
 
 TEST_F(BrokenLibraryPlatformTest, FilesRemovedWhileRequestsWaitAreAnsweredWithoutData) {
   auto held = std::make_shared<ManualDispatchQueue>();
-  PHImageManager::defaultManager().setDeliveryQueue(held);
+  ScopedPhotoDeliveryQueue delivery(held);
   const std::vector<PHAssetPtr> assets = allAssets();
   requestAll(assets, Wait::No);
   ASSERT_EQ(held->pendingCount(), assets.size());

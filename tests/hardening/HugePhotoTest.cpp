@@ -15,7 +15,8 @@
 #include "platform/foundation/NSData.h"
 #include "platform/uikit/UIImage.h"
 #include "tests/hardening/HardeningSupport.h"
-#include "tests/modules/ModuleTestSupport.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/ModuleTestSupport.h"
 #include "tools/brokenlib/BrokenLibrary.h"
 
 namespace {

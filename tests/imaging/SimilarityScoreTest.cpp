@@ -13,7 +13,7 @@
 #include "imaging/RgbDifference.h"
 #include "imaging/StraightCopy.h"
 #include "imaging/UIImageOpenCV.h"
-#include "platform/uikit/DecodedBitmapCache.h"
+#include "platform/foundation/PlatformSettings.h"
 #include "tests/imaging/ImagingTestSupport.h"
 #include "tests/platform/uikit/ImageFixtures.h"
 
@@ -198,14 +198,7 @@ namespace {
 // Lets the decoded-bitmap cache keep nothing for the guard's life, so that
 // every CGImage() of an image made from data decodes anew.
 class CacheOff {
- public:
-  CacheOff() : budget_(DecodedBitmapCache::shared().byteBudget()) {
-    DecodedBitmapCache::shared().setByteBudget(0);
-  }
-  ~CacheOff() { DecodedBitmapCache::shared().setByteBudget(budget_); }
-
- private:
-  size_t budget_;
+  ScopedBitmapCacheBudget budget_{0};
 };
 
 // An image made from JPEG bytes that the test can spoil after the first

@@ -19,7 +19,7 @@
 #include "modules/ImageToBase64.h"
 #include "platform/foundation/NSData.h"
 #include "platform/uikit/UIImage.h"
-#include "tests/modules/ModuleTestSupport.h"
+#include "tests/support/ModuleTestSupport.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "modules/RCTOpenCvModule.h"
 #include "platform/foundation/NSData.h"
 #include "platform/uikit/UIImage.h"
-#include "tests/modules/ModuleTestSupport.h"
+#include "tests/support/ModuleTestSupport.h"
 
 namespace {
 

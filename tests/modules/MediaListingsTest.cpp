@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "modules/MediaListing.h"
-#include "tests/modules/ModuleTestSupport.h"
+#include "tests/support/ModuleTestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/modules/ModuleTestSupport.h"
+#include "tests/support/ModuleTestSupport.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST_F(ModuleFrameTest, ACallIntoImageToBase64IsNotHeldBackByABusyOpenCvModule) 
   if (probe.console != std::vector<std::string>{"function"}) GTEST_SKIP() << "the scan is not built in";
 
   writeJpeg("a.jpg", picture(1));
-  HeldDelivery& held = holdPhotoDelivery();
+  ManualDispatchQueue& held = holdPhotoDelivery();
   startScript(R"(
     NativeModules.OpenCvModule.calculateSimilarity3(1, 0, () => console.log('scan answered'));
     NativeModules.ImageToBase64.convertToBase64({assetPath: 'ph://a?id=a.jpg'})
@@ -82,8 +82,8 @@ TEST_F(ModuleFrameTest, ACallIntoImageToBase64IsNotHeldBackByABusyOpenCvModule) 
   )");
   // Two requests held at once: the conversion's body ran while the scan's
   // body, queued first, could not yet have returned.
-  held.waitForRequests(2);
-  held.runAll();
+  held.waitUntilQueued(2);
+  held.runUntilIdle();
   ScriptRun run = finish();
   ASSERT_FALSE(run.error) << *run.error;
   std::sort(run.console.begin(), run.console.end());

@@ -1,6 +1,6 @@
 // The shared fixture itself: scripts run through a real bridge, the library
 // folder is the shared library, and held photo requests wait for the test.
-#include "tests/modules/ModuleTestSupport.h"
+#include "tests/support/ModuleTestSupport.h"
 
 #include <future>
 
@@ -33,14 +33,14 @@ TEST_F(ModuleTestSupportTest, WrittenFilesAreTheSharedLibrary) {
 
 TEST_F(ModuleTestSupportTest, HeldPhotoRequestsWaitForTheTest) {
   writePng("b.png", solidPicture(4, 4, 255, 0, 0));
-  HeldDelivery& held = holdPhotoDelivery();
+  ManualDispatchQueue& held = holdPhotoDelivery();
   std::promise<bool> delivered;
   PHImageManager::defaultManager().requestImageDataForAsset(
       PHAsset::fetchAssetsWithLocalIdentifiers({"b.png"}).firstObject(), nullptr,
       [&](NSDataPtr data, std::string, int, Value) { delivered.set_value(data != nullptr); });
-  held.waitForRequests(1);
+  held.waitUntilQueued(1);
   EXPECT_EQ(held.pendingCount(), 1u);
-  held.runAll();
+  held.runUntilIdle();
   EXPECT_TRUE(delivered.get_future().get());
 }
 

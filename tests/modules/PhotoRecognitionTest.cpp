@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/foundation/NSData.h"
-#include "tests/modules/ModuleTestSupport.h"
+#include "tests/support/ModuleTestSupport.h"
 #include "tests/platform/uikit/ImageFixtures.h"
 
 namespace {

@@ -16,15 +16,25 @@
 
 #include "modules/RCTOpenCvModule.h"
 #include "platform/foundation/NSDate.h"
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/host/RCTCompletions.h"
-#include "tests/modules/ModuleTestSupport.h"
-#include "tests/platform/foundation/ScopedTimeZone.h"
+#include "tests/support/ModuleTestSupport.h"
+#include "tests/support/ScopedTimeZone.h"
 
 namespace {
 
 constexpr int64_t kDay = 86400;
 // 2024-01-10 00:30:00 UTC.
 constexpr int64_t kBaseTime = 1704846600;
+
+// "c3a.png" from "c", 3 and "a.png". Built by appending: GCC 12 takes
+// `"c" + std::to_string(k)` for an overlapping copy and warns.
+std::string numberedName(const char* prefix, size_t number, const char* suffix = "") {
+  std::string name = prefix;
+  name += std::to_string(number);
+  name += suffix;
+  return name;
+}
 
 // Collects what a result callback is called with.
 class CallbackRecorder {
@@ -84,8 +94,8 @@ class ScanModuleTest : public ModuleTest {
 
   std::vector<std::string> loadedPaths() const {
     std::vector<std::string> paths;
-    if (module_->uiImageArray) {
-      for (const auto& entry : *module_->uiImageArray) paths.push_back(entry.path);
+    if (const auto* loaded = module_->uiImageArray()) {
+      for (const auto& entry : *loaded) paths.push_back(entry.path);
     }
     return paths;
   }
@@ -107,8 +117,8 @@ class ScanModuleTest : public ModuleTest {
 TEST_F(ScanModuleTest, AnswersWithoutPairsWhenThereIsNothingToCompare) {
   // A fresh instance resumed at 5: no load phase has run, so no "response".
   EXPECT_EQ(scan(0, 5), (Value{{"nextIndex", 0}, {"progressRate", 1.0}}));
-  EXPECT_FALSE(module_->uiImageArray);
-  EXPECT_FALSE(module_->respArray);
+  EXPECT_EQ(module_->uiImageArray(), nullptr);
+  EXPECT_EQ(module_->respArray(), nullptr);
 
   // An empty library, then a single photo.
   EXPECT_EQ(scan(0, 0), (Value{{"response", Value::array()}, {"nextIndex", 0}, {"progressRate", 1.0}}));
@@ -170,11 +180,11 @@ TEST_F(ScanModuleTest, ScoresRealPhotosAndClassifiesThem) {
   };
   for (size_t k = 0; k < std::size(cases); ++k) {
     const int64_t time = kBaseTime + static_cast<int64_t>(k) * 10 * kDay;
-    writePng("c" + std::to_string(k) + "a.png", cases[k].first, time);
+    writePng(numberedName("c", k, "a.png"), cases[k].first, time);
     if (cases[k].secondIsBroken) {
-      writeFile("c" + std::to_string(k) + "b.jpg", "not a picture", time);
+      writeFile(numberedName("c", k, "b.jpg"), "not a picture", time);
     } else {
-      writePng("c" + std::to_string(k) + "b.png", cases[k].second, time);
+      writePng(numberedName("c", k, "b.png"), cases[k].second, time);
     }
   }
 
@@ -183,7 +193,7 @@ TEST_F(ScanModuleTest, ScoresRealPhotosAndClassifiesThem) {
   for (size_t k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];
     SCOPED_TRACE(c.name);
-    const std::string prefix = "c" + std::to_string(k);
+    const std::string prefix = numberedName("c", k);
     const auto record = std::find_if(progress["response"].begin(), progress["response"].end(), [&](const Value& r) {
       return r["imagepath1"].get<std::string>().starts_with(prefix);
     });
@@ -200,10 +210,10 @@ TEST_F(ScanModuleTest, KeepsTheLoadedPhotosInFetchOrderWhateverOrderTheirDataArr
   writePhoto("a.png", kBaseTime, 1);
   writePhoto("b.png", kBaseTime + 60, 2);
   writePhoto("c.png", kBaseTime + 120, 3);
-  HeldDelivery& held = holdPhotoDelivery();
+  ManualDispatchQueue& held = holdPhotoDelivery();
 
   auto answer = std::async(std::launch::async, [&] { return scan(0, 0); });
-  held.waitForRequests(3);
+  held.waitUntilQueued(3);
   // Requested newest first (c, b, a); delivered oldest first.
   while (held.pendingCount() > 0) held.take(held.pendingCount() - 1)();
   const Value progress = answer.get();
@@ -221,12 +231,12 @@ TEST_F(ScanModuleTest, GivesTheRecordsOfTheFetchOrderWhateverOrderTheDataArriveI
                                     picture(2, 40, 30), base, withOnePixelChanged(base, 2, 30)};
   std::vector<std::string> fetchOrder;
   for (size_t k = 0; k < std::size(pictures); ++k) {
-    const std::string name = "p" + std::to_string(k) + ".png";
+    const std::string name = numberedName("p", k, ".png");
     writePng(name, pictures[k], kBaseTime + static_cast<int64_t>(k) * 60);
     fetchOrder.insert(fetchOrder.begin(), name);
   }
   const size_t n = fetchOrder.size();
-  HeldDelivery& held = holdPhotoDelivery();
+  ManualDispatchQueue& held = holdPhotoDelivery();
 
   // Each delivery order lists the requests (made in fetch order) by position.
   std::vector<std::vector<size_t>> deliveries;
@@ -244,7 +254,7 @@ TEST_F(ScanModuleTest, GivesTheRecordsOfTheFetchOrderWhateverOrderTheDataArriveI
   for (size_t round = 0; round < deliveries.size(); ++round) {
     SCOPED_TRACE(round);
     auto answer = std::async(std::launch::async, [&] { return scan(0, 0); });
-    held.waitForRequests(n * (round + 1));
+    held.waitUntilQueued(n * (round + 1));
     std::vector<DispatchQueue::Task> requests;
     while (held.pendingCount() > 0) requests.push_back(held.take());
     for (size_t position : deliveries[round]) requests[position]();
@@ -263,7 +273,7 @@ TEST_F(ScanModuleTest, GivesTheRecordsOfTheFetchOrderWhateverOrderTheDataArriveI
 TEST_F(ScanModuleTest, SlicesResumeOnTheLoadedPhotosAndAccumulatePairs) {
   // Ten photos of the same day, all different: each outer photo records one
   // pair (with the next photo), which is neither.
-  for (int i = 0; i < 10; ++i) writePhoto("p" + std::to_string(i) + ".png", kBaseTime + i, i + 1);
+  for (int i = 0; i < 10; ++i) writePhoto(numberedName("p", static_cast<size_t>(i), ".png"), kBaseTime + i, i + 1);
 
   {
     // Readings: the slice's start, then one after each outer photo; more
@@ -326,7 +336,7 @@ TEST_F(ScanModuleTest, TheScriptResumesUntilTheScanIsComplete) {
   // 1.5 s per reading: each slice ends after its second outer photo.
   std::atomic<int> reads{0};
   ScopedClockOverride clock([&] { return NSDate::dateWithTimeIntervalSince1970(1.5 * reads++); });
-  HeldDelivery& held = holdPhotoDelivery();
+  ManualDispatchQueue& held = holdPhotoDelivery();
 
   startScript(R"(
     const results = [];
@@ -340,8 +350,8 @@ TEST_F(ScanModuleTest, TheScriptResumesUntilTheScanIsComplete) {
     step(0);
   )");
   // Delivered in request order: newest first, p4 to p0.
-  held.waitForRequests(5);
-  held.runAll();
+  held.waitUntilQueued(5);
+  held.runUntilIdle();
   const ScriptRun run = finish();
 
   ASSERT_FALSE(run.error) << *run.error;

@@ -21,7 +21,8 @@
 #include "imaging/CVWrapper.h"
 #include "platform/foundation/NSCalendar.h"
 #include "platform/foundation/NSDate.h"
-#include "tests/platform/foundation/ScopedTimeZone.h"
+#include "platform/foundation/PlatformSettings.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tools/samplelib/SampleMedia.h"
 
 namespace {
@@ -43,7 +44,8 @@ class FakeLibrary {
   explicit FakeLibrary(const std::vector<std::optional<double>>& dates) {
     for (size_t i = 0; i < dates.size(); ++i) {
       LoadedImageEntry entry;
-      entry.path = "p" + std::to_string(i);
+      entry.path = "p";
+      entry.path += std::to_string(i);
       if (dates[i]) entry.creationDate = NSDate::dateWithTimeIntervalSince1970(*dates[i]);
       entry.image = UIImage::imageWithData(
           NSData::dataWithVector(encodePng(drawSamplePicture(i + 1, 2, 2))));

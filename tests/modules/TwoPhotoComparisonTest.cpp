@@ -12,7 +12,7 @@
 #include "imaging/CVWrapper.h"
 #include "platform/foundation/NSData.h"
 #include "platform/uikit/UIImage.h"
-#include "tests/modules/ModuleTestSupport.h"
+#include "tests/support/ModuleTestSupport.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ class TwoPhotoComparisonTest : public ModuleTest {
 
 TEST_F(TwoPhotoComparisonTest, AMissingIdentifierResolvesTheMissingScoreAtOnceWithNothingFetched) {
   writeJpeg("a.jpg", picture(1));
-  HeldDelivery& held = holdPhotoDelivery();
+  ManualDispatchQueue& held = holdPhotoDelivery();
   ScriptRun run = runScript(comparisonScript({{"null", "'a.jpg'"}, {"'a.jpg'", "undefined"}, {"null", "null"}}));
   ASSERT_FALSE(run.error) << *run.error;
   EXPECT_EQ(run.console, (std::vector<std::string>{"0 " + kMissing + " true", "1 " + kMissing + " true",
@@ -95,9 +95,9 @@ TEST_F(TwoPhotoComparisonTest, NothingHappensUntilBothResultsHaveArrivedInWhatev
   writeJpeg("a.jpg", picture(1));
   writeJpeg("b.jpg", picture(2));
   writeJpeg("c.jpg", picture(3));
-  HeldDelivery& held = holdPhotoDelivery();
+  ManualDispatchQueue& held = holdPhotoDelivery();
   startScript(comparisonScript({{"'a.jpg'", "'b.jpg'"}, {"'c.jpg'", "'a.jpg'"}}));
-  held.waitForRequests(4);  // two comparisons in flight: 0, 1 for the first, 2, 3 for the second
+  held.waitUntilQueued(4);  // two comparisons in flight: 0, 1 for the first, 2, 3 for the second
 
   held.take(3)();  // second photo of the second comparison
   held.take(1)();  // second photo of the first comparison
@@ -116,9 +116,9 @@ TEST_F(TwoPhotoComparisonTest, BothResultsArrivingAtOnceResolveOnceWithOnePairOf
   constexpr size_t kComparisons = 8;
   writeJpeg("a.jpg", picture(1));
   writeJpeg("b.jpg", picture(2));
-  HeldDelivery& held = holdPhotoDelivery();
+  ManualDispatchQueue& held = holdPhotoDelivery();
   startScript(comparisonScript(std::vector<std::pair<std::string, std::string>>(kComparisons, {"'a.jpg'", "'b.jpg'"})));
-  held.waitForRequests(2 * kComparisons);
+  held.waitUntilQueued(2 * kComparisons);
 
   for (size_t i = 0; i < kComparisons; ++i) {
     auto first = held.take(0);

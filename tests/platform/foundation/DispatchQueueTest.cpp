@@ -3,6 +3,8 @@
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 TEST(SerialDispatchQueueTest, RunsTasksOneAtATimeInOrder) {
@@ -62,4 +64,21 @@ TEST(ManualDispatchQueueTest, RunsNothingUntilDrained) {
   EXPECT_EQ(queue.pendingCount(), 1u);
   EXPECT_EQ(queue.runUntilIdle(), 2u);
   EXPECT_EQ(ran, 2);
+}
+
+TEST(ManualDispatchQueueTest, TasksAreWaitedForAndTakenInAnyOrder) {
+  ManualDispatchQueue queue;
+  std::vector<int> ran;
+  std::thread producer([&] {
+    for (int i = 0; i < 3; ++i) queue.async([&ran, i] { ran.push_back(i); });
+  });
+  queue.waitUntilQueued(3);
+  producer.join();
+  queue.take(2)();
+  queue.take(0)();
+  EXPECT_EQ(queue.pendingCount(), 1u);
+  EXPECT_THROW(queue.take(1), std::out_of_range);
+  EXPECT_EQ(queue.runUntilIdle(), 1u);
+  EXPECT_EQ(ran, (std::vector<int>{2, 0, 1}));
+  queue.waitUntilQueued(3);  // counts tasks already taken and run
 }

@@ -1,7 +1,9 @@
 #include "platform/foundation/NSBundle.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+
+#include "platform/foundation/PlatformSettings.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -11,21 +13,17 @@ namespace {
 // outside it; the main bundle points at the folder while the fixture lives.
 class NSBundleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("qv-bundle-" + std::to_string(::getpid()));
-    fs::create_directories(root_ / "resources");
-    std::ofstream(root_ / "resources" / "main.jsbundle") << "run();";
-    std::ofstream(root_ / "resources" / "README") << "text";
-    std::ofstream(root_ / "outside.jsbundle") << "never();";
-    previous_ = NSBundle::mainBundle().resourcePath();
-    NSBundle::setMainBundleResourcePath(root_ / "resources");
+  static fs::path makeResources(const ScratchFolder& scratch) {
+    fs::create_directories(scratch.path() / "resources");
+    scratch.write("resources/main.jsbundle", "run();");
+    scratch.write("resources/README", "text");
+    scratch.write("outside.jsbundle", "never();");
+    return scratch.path() / "resources";
   }
-  void TearDown() override {
-    NSBundle::setMainBundleResourcePath(previous_);
-    fs::remove_all(root_);
-  }
-  fs::path root_;
-  fs::path previous_;
+
+  ScratchFolder scratch_{"qv-bundle"};
+  const fs::path root_ = scratch_.path();
+  ScopedMainBundleResourcePath bundle_{makeResources(scratch_)};
 };
 
 }  // namespace

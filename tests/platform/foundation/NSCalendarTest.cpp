@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/DispatchQueue.h"
-#include "tests/platform/foundation/ScopedTimeZone.h"
+#include "tests/support/ScopedTimeZone.h"
 
 namespace {
 

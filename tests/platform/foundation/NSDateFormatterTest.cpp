@@ -3,7 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "tests/platform/foundation/ScopedTimeZone.h"
+#include "tests/support/ScopedTimeZone.h"
 
 namespace {
 

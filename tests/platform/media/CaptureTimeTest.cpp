@@ -7,7 +7,7 @@
 using namespace std::string_literals;
 
 #include "platform/media/CaptureTime.h"
-#include "tests/platform/foundation/ScopedTimeZone.h"
+#include "tests/support/ScopedTimeZone.h"
 
 TEST(CaptureTimeTest, ParsesTheTextsCamerasWrite) {
   const struct {

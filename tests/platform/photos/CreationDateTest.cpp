@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
 #include "tests/platform/photos/PhotoLibraryFixture.h"
 
 namespace {
@@ -137,14 +142,16 @@ TEST_F(CreationDateTest, DamagedFilesFallBackToTheirModificationTime) {
 // movie). Exiv2 recognises it as a movie by its content, and its movie reader
 // spent about half a minute per listing on these 560 bytes.
 TEST_F(CreationDateTest, MovieAtomsInAPhotoFileAreNotReadForExif) {
-  std::vector<uint8_t> bytes = {
+  constexpr uint8_t kAtoms[] = {
       0x00, 0x00, 0x00, 0x14, 'j',  'u',  'n',  'k',  'q',  't',  ' ',  ' ',  0x00, 0x00, 0x02, 0x00,
       'q',  't',  ' ',  ' ',  0x00, 0x00, 0x00, 0x08, 'f',  'r',  'e',  'e',  0x00, 0x00, 0x00, 0x18,
       'm',  'd',  'a',  't',  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 'm',  'o',  'o',  'v',  0xf6, 0x00, 0x00, 0x78,
       'm',  'v',  'h',  'd',  0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xe2, 0x57, 0xc3, 0x20,
   };
-  bytes.resize(559, 0);
+  // The atoms, then zeros up to the file's full length.
+  std::vector<uint8_t> bytes(559, 0);
+  std::copy(std::begin(kAtoms), std::end(kAtoms), bytes.begin());
   writeBytes("atoms.jpg", bytes, kMtime);
 
   const std::optional<NSDate> date = dateOf("atoms.jpg");

@@ -249,14 +249,14 @@ TEST(LibraryIdentifierTest, DecodesOnlyTheSpellingThatEncodingWrites) {
 }
 
 TEST_F(PhotoLibraryTest, WithoutALibraryFolderFetchesAreEmpty) {
-  PHPhotoLibrary::setLibraryFolder(std::nullopt);
+  ScopedPhotoLibraryFolder none(std::nullopt);
   const PHFetchResult result = PHAsset::fetchAssetsWithMediaType(PHAssetMediaTypeImage);
   EXPECT_EQ(result.count(), 0u);
   EXPECT_EQ(result.firstObject(), nullptr);
   EXPECT_THROW(result.objectAtIndex(0), std::out_of_range);
 
   LogCapture log;
-  PHPhotoLibrary::setLibraryFolder((root_ / "missing").string());
+  ScopedPhotoLibraryFolder missing(root_ / "missing");
   EXPECT_EQ(PHAsset::fetchAssetsWithMediaType(PHAssetMediaTypeImage).count(), 0u);
   EXPECT_EQ(log.lines().size(), 1u);
 }

@@ -61,23 +61,6 @@ class Deliveries {
   std::vector<size_t> order_;
 };
 
-// A queue whose tasks a test runs in any order it likes.
-class HeldQueue : public DispatchQueue {
- public:
-  void async(Task task) override {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
-  std::vector<Task> take() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(tasks_, {});
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<Task> tasks_;
-};
-
 std::vector<uint8_t> contentsOf(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -87,11 +70,6 @@ std::vector<uint8_t> contentsOf(const std::filesystem::path& path) {
 
 class PHImageManagerTest : public PhotoLibraryTest {
  protected:
-  void TearDown() override {
-    manager().setDeliveryQueue(nullptr);
-    manager().setDelivery(PHImageManager::Delivery::Concurrent);
-    PhotoLibraryTest::TearDown();
-  }
   static PHImageManager& manager() { return PHImageManager::defaultManager(); }
 };
 
@@ -124,7 +102,7 @@ TEST_F(PHImageManagerTest, AnswersEveryRequestExactlyOnceAndNeverWithinTheCall) 
   std::filesystem::create_symlink(root_ / "secret.jpg", path("swapped.jpg"));
 
   auto queue = std::make_shared<ManualDispatchQueue>();
-  manager().setDeliveryQueue(queue);
+  ScopedPhotoDeliveryQueue delivery(queue);
   Deliveries deliveries(std::size(cases));
   std::vector<PHImageRequestID> ids;
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -170,22 +148,21 @@ TEST_F(PHImageManagerTest, DeliversOnTheServiceWorkersByDefault) {
 TEST_F(PHImageManagerTest, AGivenQueueDecidesTheArrivalOrder) {
   writeJpeg("a.jpg", {}, 1);
   writeJpeg("b.jpg", {}, 2);
-  auto queue = std::make_shared<HeldQueue>();
-  manager().setDeliveryQueue(queue);
+  auto queue = std::make_shared<ManualDispatchQueue>();
+  ScopedPhotoDeliveryQueue delivery(queue);
   Deliveries deliveries(2);
   manager().requestImageDataForAsset(assetNamed("a.jpg"), nullptr, deliveries.handlerFor(0));
   manager().requestImageDataForAsset(assetNamed("b.jpg"), nullptr, deliveries.handlerFor(1));
-  auto tasks = queue->take();
-  ASSERT_EQ(tasks.size(), 2u);
-  tasks[1]();
-  tasks[0]();
+  ASSERT_EQ(queue->pendingCount(), 2u);
+  queue->take(1)();
+  queue->take(0)();
   EXPECT_EQ(deliveries.order(), (std::vector<size_t>{1, 0}));
 }
 
 TEST_F(PHImageManagerTest, InRequestOrderDeliversOneAtATimeInOrder) {
   writeJpeg("a.jpg");
   const PHAssetPtr asset = assetNamed("a.jpg");
-  manager().setDelivery(PHImageManager::Delivery::InRequestOrder);
+  ScopedPhotoDelivery inOrder(PhotoDelivery::InRequestOrder);
   constexpr size_t kRequests = 32;
   Deliveries deliveries(kRequests);
   for (size_t i = 0; i < kRequests; ++i) {
@@ -201,7 +178,7 @@ TEST_F(PHImageManagerTest, InRequestOrderDeliversOneAtATimeInOrder) {
 TEST_F(PHImageManagerTest, AThrowingHandlerIsLoggedAndTheWorkerGoesOn) {
   writeJpeg("a.jpg");
   LogCapture log;
-  manager().setDelivery(PHImageManager::Delivery::InRequestOrder);  // one worker
+  ScopedPhotoDelivery inOrder(PhotoDelivery::InRequestOrder);  // one worker
   manager().requestImageDataForAsset(assetNamed("a.jpg"), nullptr,
                                      [](NSDataPtr, std::string, int, Value) {
                                        throw std::runtime_error("boom");

@@ -1,59 +1,31 @@
 // Helpers for the photo library's tests: a scratch library folder that opens
-// as the shared library, writers for the files a test needs, and a time zone
-// override.
+// as the shared library, and writers for the files a test needs.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <time.h>
 
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/photos/PHFetchResult.h"
 #include "platform/photos/PHPhotoLibrary.h"
+#include "tests/support/ScopedTimeZone.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/samplelib/SampleMedia.h"
-
-// Sets TZ for its lifetime (libc and ICU both read it).
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) previous_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ScopedTimeZone() {
-    if (previous_) {
-      ::setenv("TZ", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::optional<std::string> previous_;
-};
 
 class PhotoLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-photos-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    folder_ = root_ / "library";
     std::filesystem::create_directory(folder_);
     reopen();
   }
-  void TearDown() override {
-    scope_.reset();
-    std::filesystem::remove_all(root_);
-  }
+  void TearDown() override { scope_.reset(); }
 
   // Opens a new shared library over the folder (as at a new app launch).
   void reopen() {
     scope_.reset();
-    scope_.emplace(folder_.string());
+    scope_.emplace(folder_);
   }
 
   std::filesystem::path path(const std::string& relative) const { return folder_ / relative; }
@@ -83,7 +55,8 @@ class PhotoLibraryTest : public ::testing::Test {
     return PHAsset::fetchAssetsWithLocalIdentifiers({identifier}).firstObject();
   }
 
-  std::filesystem::path root_;    // scratch space, also outside the library
-  std::filesystem::path folder_;  // the library folder, inside root_
+  ScratchFolder scratch_{"qv-photos"};
+  const std::filesystem::path root_ = scratch_.path();  // scratch space, also outside the library
+  const std::filesystem::path folder_ = root_ / "library";  // the library folder, inside root_
   std::optional<ScopedPhotoLibraryFolder> scope_;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/uikit/UIApplicationOptions.h"
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/uikit/UIDevice.h"
 
 namespace {
@@ -46,10 +47,9 @@ TEST(OperatingSystemVersionTest, AvailabilityComparesWithTheRunningSystem) {
   };
   for (const Case& c : {Case{{12, 9, 9}, false}, Case{{13, 0, 0}, true}, Case{{13, 0, 1}, true},
                         Case{{9, 0, 0}, false}, Case{{100, 0, 0}, true}}) {
-    UIDevice::setSystemVersion(c.running);
+    ScopedSystemVersion running(c.running);
     EXPECT_EQ(isSystemVersionAvailable({13, 0, 0}), c.has13) << c.running.text();
   }
-  UIDevice::setSystemVersion(kDefaultSystemVersion);
   EXPECT_TRUE(isSystemVersionAvailable({13, 0, 0}));
 }
 

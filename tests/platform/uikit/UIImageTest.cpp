@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/uikit/DecodedBitmapCache.h"
 #include "platform/uikit/UIImageJPEGRepresentation.h"
 #include "tests/platform/uikit/ImageFixtures.h"
@@ -17,15 +18,6 @@ CGImageRef grayBitmap(size_t width, size_t height, uint8_t value) {
                            NSData::dataWithVector(std::vector<uint8_t>(width * height, value))),
                        nullptr, false, kCGRenderingIntentDefault);
 }
-
-class BudgetRestorer {
- public:
-  BudgetRestorer() : saved_(DecodedBitmapCache::shared().byteBudget()) {}
-  ~BudgetRestorer() { DecodedBitmapCache::shared().setByteBudget(saved_); }
-
- private:
-  size_t saved_;
-};
 
 NSDataPtr smallJpeg(uint8_t shade) {
   return fixtures::jpegRgb(fixtures::twoToneRgb(32, 32, {shade, shade, shade}, {0, 0, 0}), 32, 32);
@@ -55,10 +47,9 @@ TEST(UIImageTest, DescriptionNamesClassSizeScaleAndOrientation) {
 }
 
 TEST(UIImageTest, CachedBitmapIsReusedUntilTheCacheLetsItGo) {
-  BudgetRestorer restore;
   DecodedBitmapCache& cache = DecodedBitmapCache::shared();
   cache.removeAll();
-  cache.setByteBudget(32 * 32 * 4);  // room for exactly one bitmap
+  ScopedBitmapCacheBudget budget(32 * 32 * 4);  // room for exactly one bitmap
   const UIImagePtr first = UIImage::imageWithData(smallJpeg(200));
   const CGImage* firstBitmap = first->CGImage().get();
   EXPECT_EQ(first->CGImage().get(), firstBitmap);
@@ -69,14 +60,13 @@ TEST(UIImageTest, CachedBitmapIsReusedUntilTheCacheLetsItGo) {
   ASSERT_NE(again, nullptr);
   EXPECT_NEAR(again->bytes()[0], 200, 4);
 
-  cache.setByteBudget(0);  // off: nothing is kept
+  ScopedBitmapCacheBudget off(0);  // nothing is kept
   EXPECT_EQ(cache.usedBytes(), 0u);
   EXPECT_NE(second->CGImage(), nullptr);  // still drawable, decoded on demand
   EXPECT_EQ(cache.usedBytes(), 0u);
 }
 
 TEST(UIImageTest, TheCacheLetsABitmapGoWithTheImageThatDecodedIt) {
-  BudgetRestorer restore;
   DecodedBitmapCache& cache = DecodedBitmapCache::shared();
   cache.removeAll();
   UIImagePtr kept = UIImage::imageWithData(smallJpeg(200));
@@ -91,8 +81,7 @@ TEST(UIImageTest, TheCacheLetsABitmapGoWithTheImageThatDecodedIt) {
 }
 
 TEST(UIImageTest, ImagesDecodeFromManyThreadsAtOnce) {
-  BudgetRestorer restore;
-  DecodedBitmapCache::shared().setByteBudget(32 * 32 * 4 * 2);
+  ScopedBitmapCacheBudget budget(32 * 32 * 4 * 2);
   const NSDataPtr data = smallJpeg(120);
   std::vector<std::thread> threads;
   std::atomic<int> decoded{0};

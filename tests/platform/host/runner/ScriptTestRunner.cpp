@@ -21,8 +21,8 @@
 #include <string>
 
 #include "platform/foundation/NSLog.h"
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/host/RCTBridge.h"
-#include "platform/photos/PHPhotoLibrary.h"
 #include "tests/platform/host/runner/ScriptTestHarness.h"
 #include "tests/platform/host/runner/ScriptTestPrelude.h"
 #include "tests/platform/host/FileBundleDelegate.h"
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   std::ostringstream source;
   source << file.rdbuf();
 
-  if (photoLibrary) PHPhotoLibrary::setLibraryFolder(*photoLibrary);
+  if (photoLibrary) PlatformSettings::setPhotoLibraryFolder(*photoLibrary);
 
   TemporaryBundle bundle(scriptTestPrelude() + source.str());
   if (bundle.path().empty()) {

@@ -1,12 +1,8 @@
-#include "tests/modules/ModuleTestSupport.h"
-
-#include <stdlib.h>
+#include "tests/support/ModuleTestSupport.h"
 
 #include <fstream>
-#include <stdexcept>
 #include <utility>
 
-#include "platform/photos/PHImageManager.h"
 #include "tests/platform/host/FileBundleDelegate.h"
 
 namespace {
@@ -15,61 +11,22 @@ const std::string kConsolePrefix = "[script log] ";
 
 }  // namespace
 
-// --- HeldDelivery ---
-
-void HeldDelivery::async(Task task) {
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-    ++received_;
-  }
-  arrived_.notify_all();
-}
-
-void HeldDelivery::waitForRequests(size_t count) {
-  std::unique_lock lock(mutex_);
-  arrived_.wait(lock, [&] { return received_ >= count; });
-}
-
-size_t HeldDelivery::pendingCount() const {
-  std::lock_guard lock(mutex_);
-  return tasks_.size();
-}
-
-DispatchQueue::Task HeldDelivery::take(size_t index) {
-  std::lock_guard lock(mutex_);
-  if (index >= tasks_.size()) throw std::out_of_range("no held photo request at that index");
-  Task task = std::move(tasks_[index]);
-  tasks_.erase(tasks_.begin() + static_cast<std::ptrdiff_t>(index));
-  return task;
-}
-
-void HeldDelivery::runAll() {
-  while (pendingCount() > 0) take(0)();
-}
-
 // --- ModuleTest ---
 
-ModuleTest::ModuleTest() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qv-modules-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder");
-  root_ = pattern;
-  folder_ = root_ / "library";
+ModuleTest::ModuleTest() : folder_(root_.path() / "library") {
   std::filesystem::create_directory(folder_);
   reopenLibrary();
 }
 
 ModuleTest::~ModuleTest() {
   bridge_.reset();
-  if (heldDelivery_) PHImageManager::defaultManager().setDeliveryQueue(nullptr);
+  delivery_.reset();
   library_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
 }
 
 void ModuleTest::reopenLibrary() {
   library_.reset();
-  library_.emplace(folder_.string());
+  library_.emplace(folder_);
 }
 
 SamplePicture ModuleTest::picture(uint64_t seed, int width, int height) {
@@ -123,7 +80,7 @@ ScriptRun ModuleTest::runScript(const std::string& source) {
 void ModuleTest::startScript(const std::string& source) {
   bridge_.reset();
   firstLineOfRun_ = log_.lines().size();
-  auto bundle = root_ / ("bundle-" + std::to_string(++bundleCount_) + ".js");
+  auto bundle = root_.path() / ("bundle-" + std::to_string(++bundleCount_) + ".js");
   std::ofstream(bundle, std::ios::binary) << source;
   delegate_ = std::make_unique<FileBundleDelegate>(bundle);
   bridge_ = RCTBridge::initWithDelegate(delegate_.get(), std::nullopt);
@@ -149,10 +106,10 @@ std::vector<std::string> ModuleTest::nativeLogLines() const {
   return lines;
 }
 
-HeldDelivery& ModuleTest::holdPhotoDelivery() {
+ManualDispatchQueue& ModuleTest::holdPhotoDelivery() {
   if (!heldDelivery_) {
-    heldDelivery_ = std::make_shared<HeldDelivery>();
-    PHImageManager::defaultManager().setDeliveryQueue(heldDelivery_);
+    heldDelivery_ = std::make_shared<ManualDispatchQueue>();
+    delivery_.emplace(heldDelivery_);
   }
   return *heldDelivery_;
 }

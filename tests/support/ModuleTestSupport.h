@@ -8,12 +8,16 @@
 // read back as console lines, captured log lines and the first script error.
 //
 // Photo delivery: holdPhotoDelivery() routes every image data request made
-// afterwards to a HeldDelivery queue, whose tasks (each reads the file and
-// calls the result handler) the test runs when and where it wants. The
-// fixture returns delivery to the photo service's own workers at the end.
+// afterwards to a ManualDispatchQueue, whose tasks (each reads the file and
+// calls the result handler) the test waits for, then takes and runs when and
+// where it wants. The fixture returns delivery to the photo service's own
+// workers at the end.
 //
 // Teardown order: the bridge goes first (its module queues finish what is
 // queued), then the delivery setting, then the library setting and folder.
+//
+// Link qv_modules beside this library: the modules register themselves from
+// static initialisers, so their objects must reach the test executable whole.
 //
 // Not thread-safe itself: use it from the test's thread. Writers throw
 // std::runtime_error when a file cannot be written.
@@ -21,43 +25,20 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSLog.h"
+#include "platform/foundation/PlatformSettings.h"
 #include "platform/host/RCTBridge.h"
-#include "platform/photos/PHPhotoLibrary.h"
-#include "tests/platform/foundation/ScopedTimeZone.h"
+#include "tests/support/ScopedTimeZone.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/samplelib/SampleMedia.h"
-
-// A delivery queue for the photo service that runs nothing by itself: tests
-// wait until requests have arrived, then take and run them in any order, on
-// any thread.
-class HeldDelivery final : public DispatchQueue {
- public:
-  void async(Task task) override;
-  // Blocks until at least `count` tasks are held (counting those taken).
-  void waitForRequests(size_t count);
-  size_t pendingCount() const;
-  // Removes and returns the held task at `index` (0 = the oldest still held).
-  Task take(size_t index = 0);
-  // Runs the held tasks, oldest first, until none is left.
-  void runAll();
-
- private:
-  mutable std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::deque<Task> tasks_;  // guarded by mutex_
-  size_t received_ = 0;     // guarded by mutex_
-};
 
 // What one script run left behind.
 struct ScriptRun {
@@ -114,15 +95,16 @@ class ModuleTest : public ::testing::Test {
   size_t logCount(const std::string& line) const { return log_.count(line); }
 
   // --- Photo delivery ---
-  // Holds every image data request made from now on; see HeldDelivery.
-  HeldDelivery& holdPhotoDelivery();
+  // Holds every image data request made from now on, until the test runs it.
+  ManualDispatchQueue& holdPhotoDelivery();
 
  private:
   LogCapture log_;
-  std::filesystem::path root_;
+  ScratchFolder root_{"qv-modules"};
   std::filesystem::path folder_;
   std::optional<ScopedPhotoLibraryFolder> library_;
-  std::shared_ptr<HeldDelivery> heldDelivery_;
+  std::shared_ptr<ManualDispatchQueue> heldDelivery_;
+  std::optional<ScopedPhotoDeliveryQueue> delivery_;
   std::unique_ptr<RCTBridgeDelegate> delegate_;
   std::shared_ptr<RCTBridge> bridge_;
   int bundleCount_ = 0;
