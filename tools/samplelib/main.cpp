@@ -4,13 +4,12 @@
 //
 // Exit status: 0 after writing, or after --help (which writes nothing); 2 for
 // bad arguments, before anything is written; 1 when a file cannot be written.
-#include <charconv>
 #include <cstdio>
 #include <exception>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "tools/common/ToolCommandLine.h"
 #include "tools/samplelib/SampleLibrary.h"
 
 namespace {
@@ -25,76 +24,42 @@ const char* const kUsage =
     "  --quality Q   JPEG quality of the originals, 30 to 100 (default 90)\n"
     "  --help        print this and exit\n";
 
-constexpr int kBadArguments = 2;
-
-template <typename Number>
-bool parseNumber(std::string_view text, Number& out, Number low, Number high) {
-  Number value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-    return false;
-  }
-  out = value;
-  return true;
-}
-
 bool parseSize(std::string_view text, int& width, int& height) {
   const size_t x = text.find('x');
-  return x != std::string_view::npos && parseNumber(text.substr(0, x), width, 16, 16384) &&
-         parseNumber(text.substr(x + 1), height, 16, 16384);
-}
-
-int refuse(const std::string& why) {
-  std::fprintf(stderr, "qv_make_sample_library: %s\n%s", why.c_str(), kUsage);
-  return kBadArguments;
+  return x != std::string_view::npos &&
+         ToolCommandLine::parseNumber(text.substr(0, x), width, 16, 16384) &&
+         ToolCommandLine::parseNumber(text.substr(x + 1), height, 16, 16384);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --help wins wherever it stands, so that asking for help never writes.
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--help" || argument == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
+  ToolCommandLine commandLine("qv_make_sample_library", kUsage);
+  if (auto status = commandLine.parse(argc, argv, {"--photos", "--seed", "--size", "--videos", "--quality"})) {
+    return *status;
   }
-  std::optional<std::string> folder;
   SampleLibraryOptions options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (!argument.starts_with("-")) {
-      if (folder) return refuse("more than one folder given: " + *folder + ", " + std::string(argument));
-      folder = std::string(argument);
-      continue;
-    }
-    if (argument != "--photos" && argument != "--seed" && argument != "--size" && argument != "--videos" &&
-        argument != "--quality") {
-      return refuse("unknown option " + std::string(argument));
-    }
-    if (i + 1 == argc) return refuse("option " + std::string(argument) + " needs a value");
-    const std::string_view value = argv[++i];
+  for (const auto& [option, value] : commandLine.options()) {
     bool ok = false;
-    if (argument == "--photos") {
-      ok = parseNumber(value, options.photos, 0, 1'000'000);
-    } else if (argument == "--seed") {
-      ok = parseNumber<uint64_t>(value, options.seed, 0, UINT64_MAX);
-    } else if (argument == "--size") {
+    if (option == "--photos") {
+      ok = ToolCommandLine::parseNumber(value, options.photos, 0, 1'000'000);
+    } else if (option == "--seed") {
+      ok = ToolCommandLine::parseNumber<uint64_t>(value, options.seed, 0, UINT64_MAX);
+    } else if (option == "--size") {
       ok = parseSize(value, options.width, options.height);
-    } else if (argument == "--videos") {
-      ok = parseNumber(value, options.videos, 0, 100'000);
+    } else if (option == "--videos") {
+      ok = ToolCommandLine::parseNumber(value, options.videos, 0, 100'000);
     } else {
-      ok = parseNumber(value, options.quality, 30, 100);
+      ok = ToolCommandLine::parseNumber(value, options.quality, 30, 100);
     }
-    if (!ok) return refuse("bad value for " + std::string(argument) + ": " + std::string(value));
+    if (!ok) return commandLine.refuseValue(option, value);
   }
-  if (!folder) return refuse("no folder given");
+  const std::string& folder = commandLine.folder();
   try {
-    const SampleLibrarySummary s = makeSampleLibrary(*folder, options);
+    const SampleLibrarySummary s = makeSampleLibrary(folder, options);
     std::printf("%s: %d photos, %d exact duplicates, %d near duplicates, %d other photo, "
                 "%d videos, %d other files\n",
-                folder->c_str(), s.photos, s.exactDuplicates, s.nearDuplicates, s.otherPhotos, s.videos,
+                folder.c_str(), s.photos, s.exactDuplicates, s.nearDuplicates, s.otherPhotos, s.videos,
                 s.otherFiles);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "qv_make_sample_library: %s\n", error.what());
