@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/graphics/SanitizerBuild.h"
+
 namespace {
 
 constexpr size_t kHugePageBytes = size_t{2} << 20;
@@ -25,20 +27,6 @@ uchar* mapLargeBuffer(size_t bytes, uchar** mappingStart) {
   return aligned;
 }
 
-bool sanitizerBuild() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
-}
-
 }  // namespace
 
 HugePageMatAllocator& HugePageMatAllocator::shared() {
@@ -47,7 +35,7 @@ HugePageMatAllocator& HugePageMatAllocator::shared() {
 }
 
 bool HugePageMatAllocator::installAsDefault() {
-  if (sanitizerBuild()) return false;
+  if (kSanitizerBuild) return false;
   cv::Mat::setDefaultAllocator(&shared());
   return true;
 }

@@ -1,9 +1,11 @@
 // PixelBytes: the byte buffer a decoder writes a bitmap into.
 //
-// Its storage is an OpenCV buffer, so a full-size bitmap gets the platform's
-// huge-page pixel storage (see platform/graphics/HugePageMatAllocator.h), and
-// it becomes the bitmap's NSData without a copy. Sizing fills with zeros, so
-// a decoder that stops early leaves the same picture every time.
+// Its storage comes from the shared BitmapBufferPool, so a decode reuses the
+// memory of a bitmap let go before instead of faulting in fresh pages, and
+// it becomes the bitmap's NSData without a copy (the buffer goes back to the
+// pool when the last user of that data lets go). Sizing fills with zeros,
+// reused memory included, so a decoder that stops early leaves the same
+// picture every time.
 //
 // A plain movable value; one thread at a time.
 #pragma once
@@ -12,9 +14,8 @@
 #include <cstdint>
 #include <span>
 
-#include <opencv2/core.hpp>
-
 #include "platform/foundation/NSData.h"
+#include "platform/uikit/BitmapBufferPool.h"
 
 class PixelBytes {
  public:
@@ -22,7 +23,7 @@ class PixelBytes {
   void assign(size_t count, uint8_t value);
   void assign(const uint8_t* first, const uint8_t* last);
 
-  uint8_t* data() { return storage_.data; }
+  uint8_t* data() { return buffer_.data(); }
   size_t size() const { return count_; }
   std::span<uint8_t> span() { return {data(), size()}; }
 
@@ -30,6 +31,6 @@ class PixelBytes {
   NSDataPtr takeAsData();
 
  private:
-  cv::Mat storage_;  // at least count_ bytes, back to back
+  BitmapBuffer buffer_;  // at least count_ bytes
   size_t count_ = 0;
 };
