@@ -145,7 +145,8 @@ start_target() {
 # One line of figures from the workers' logs; lists the findings and shows
 # the end of the first failing log. Returns 1 when there were findings.
 report_target() {
-  local target="$1" logs="$build/logs/$target"
+  local target="$1"
+  local logs="$build/logs/$target"
   local executions=0 cov=0 ft=0 log line failing=""
   local -A artifacts=()
   local problems=0

@@ -55,20 +55,7 @@ for ((i = 0; i < ${#args[@]}; i++)); do
   esac
 done
 
-mkdir -p build
-setup_log=build/setup.log
-: >"$setup_log"
-# step DESCRIPTION COMMAND...: runs COMMAND with its output in the set-up log.
-step() {
-  local description=$1
-  shift
-  echo "$description"
-  if ! "$@" >>"$setup_log" 2>&1; then
-    echo "$description failed; the full log is $setup_log. Its end:" >&2
-    tail -n 20 "$setup_log" >&2
-    exit 1
-  fi
-}
+source tools/setup-step.sh
 
 if [ "$(id -u)" = 0 ]; then step "Installing the Debian packages" bash tools/install-deps.sh; fi
 step "Configuring the build" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release

@@ -41,14 +41,8 @@ esac
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 
 if [ "$(id -u)" = 0 ]; then
-  mkdir -p build
-  setup_log=build/setup.log
-  echo "Installing the Debian packages"
-  if ! bash tools/install-deps.sh >"$setup_log" 2>&1; then
-    echo "Installing the Debian packages failed; the full log is $setup_log. Its end:" >&2
-    tail -n 20 "$setup_log" >&2
-    exit 1
-  fi
+  source tools/setup-step.sh
+  step "Installing the Debian packages" bash tools/install-deps.sh
 fi
 
 jobs=$(nproc)

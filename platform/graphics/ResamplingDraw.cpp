@@ -39,6 +39,11 @@ void warpAndComposite(const ColourPlanes& source, const cv::Matx23d& local, cv::
   target.composite(warped, region);
 }
 
+// An index for a rectangle's corner, clamped to just outside [0, limit]
+// before conversion so that no value overflows the int; any value clamped
+// leaves the same intersection with the rectangle [0, limit).
+int clampTo(double value, int limit) { return static_cast<int>(std::clamp(value, -1.0, limit + 1.0)); }
+
 // The forward mapping from the pixels of `from` (a part of the source) to
 // those of `to` (a part of the destination).
 cv::Matx23d localMapping(const cv::Matx23d& m, cv::Point from, cv::Point to) {
@@ -96,9 +101,6 @@ class TiledWarp {
       minV = std::min(minV, v), maxV = std::max(maxV, v);
     }
     const cv::Size source = planes_.colour.size();
-    const auto clampTo = [](double value, int limit) {
-      return static_cast<int>(std::clamp(value, -1.0, limit + 1.0));
-    };
     const cv::Rect reads(cv::Point(clampTo(std::floor(minU) - kFilterMargin, source.width),
                                    clampTo(std::floor(minV) - kFilterMargin, source.height)),
                          cv::Point(clampTo(std::ceil(maxU) + kFilterMargin + 1, source.width),
@@ -125,11 +127,6 @@ void ResamplingDraw::draw(const CGImage& image, const PixelMapping& mapping,
   // Only the destination pixels the picture can reach are warped.
   const cv::Rect bounds = target.bounds();
   const PixelMapping::Edges& edges = mapping.edges();
-  // Clamped before conversion; any value clamped leaves the same
-  // intersection with the bounds.
-  const auto clampTo = [](double value, int limit) {
-    return static_cast<int>(std::clamp(value, -1.0, limit + 1.0));
-  };
   const cv::Rect reach(cv::Point(clampTo(std::floor(edges.left), bounds.width),
                                  clampTo(std::floor(edges.top), bounds.height)),
                        cv::Point(clampTo(std::ceil(edges.right) + 1, bounds.width),

@@ -33,12 +33,9 @@ UniqueFd openLibraryFolder(const std::string& folder) {
   return UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-UniqueFd openSubfolderAt(int folderFd, const char* name, struct stat& info) {
-  if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
-  if (!S_ISDIR(info.st_mode)) {
-    errno = ENOTDIR;
-    return {};
-  }
+UniqueFd openSubfolderAt(int folderFd, const char* name) {
+  // O_DIRECTORY makes the kernel refuse anything but a folder before any
+  // driver sees an open, and O_NOFOLLOW refuses a link: no stat is needed.
   return UniqueFd(::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
@@ -78,8 +75,7 @@ UniqueFd openFileBelow(const std::string& folder, std::string_view relativePath)
       return {};
     }
     if (last) return openRegularFileAt(current.get(), component.c_str());
-    struct stat info {};
-    UniqueFd next = openSubfolderAt(current.get(), component.c_str(), info);
+    UniqueFd next = openSubfolderAt(current.get(), component.c_str());
     if (!next.valid()) return {};
     current = std::move(next);
     start = slash + 1;

@@ -51,9 +51,8 @@ struct FileStamp {
 UniqueFd openLibraryFolder(const std::string& folder);
 
 // Opens the entry `name` of the folder `folderFd` when it is a folder and no
-// symbolic link; `info` receives what it is (without following links) even
-// when it is no folder. Invalid (with errno set) otherwise.
-UniqueFd openSubfolderAt(int folderFd, const char* name, struct stat& info);
+// symbolic link. Invalid (with errno set) otherwise.
+UniqueFd openSubfolderAt(int folderFd, const char* name);
 
 // Opens the regular file `relativePath` ("/"-separated, as the walk gives it)
 // below `folder` for reading. Invalid (with errno set) when a component is

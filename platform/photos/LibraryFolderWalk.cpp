@@ -21,7 +21,7 @@ void walk(UniqueFd folderFd, const std::string& prefix, int depth, std::vector<F
     if (kind == WalkEntryKind::ListedFile) {
       out.push_back({std::move(relativePath), FileStamp::of(info)});
     } else if (depth < kMaxFolderLevels) {
-      UniqueFd child = openSubfolderAt(dirFd, entry->d_name, info);
+      UniqueFd child = openSubfolderAt(dirFd, entry->d_name);
       if (child.valid()) walk(std::move(child), relativePath, depth + 1, out);
     }
   }

@@ -115,7 +115,7 @@ std::optional<FoundFile> resolveLocalIdentifier(const std::string& libraryFolder
     if (kind != (last ? WalkEntryKind::ListedFile : WalkEntryKind::Folder)) return std::nullopt;
     if (!isSpelledExactly(folder.get(), name, info)) return std::nullopt;
     if (last) return FoundFile{std::move(*relativePath), FileStamp::of(info)};
-    UniqueFd next = openSubfolderAt(folder.get(), name.c_str(), info);
+    UniqueFd next = openSubfolderAt(folder.get(), name.c_str());
     if (!next.valid()) return std::nullopt;
     folder = std::move(next);
   }
