@@ -1,5 +1,7 @@
 #include "platform/uikit/DecodedBitmapCache.h"
 
+#include <algorithm>
+
 #include "platform/foundation/PlatformSettings.h"
 
 DecodedBitmapCache& DecodedBitmapCache::shared() {
@@ -9,7 +11,7 @@ DecodedBitmapCache& DecodedBitmapCache::shared() {
   return *cache;
 }
 
-void DecodedBitmapCache::keep(const CGImageRef& bitmap) {
+void DecodedBitmapCache::keep(const CGImageRef& bitmap, CacheAdmission admission) {
   if (!bitmap) return;
   std::lock_guard lock(mutex_);
   applyBudgetLocked();
@@ -18,6 +20,7 @@ void DecodedBitmapCache::keep(const CGImageRef& bitmap) {
     return;
   }
   if (bitmap->byteCount() > budget_) return;
+  if (admission == CacheAdmission::OnlyIntoFreeRoom && used_ + bitmap->byteCount() > roomLocked()) return;
   recency_.push_front(bitmap);
   index_.emplace(bitmap.get(), recency_.begin());
   used_ += bitmap->byteCount();
@@ -57,8 +60,27 @@ void DecodedBitmapCache::removeAll() {
   used_ = 0;
 }
 
+void DecodedBitmapCache::reserve(size_t bytes) {
+  std::lock_guard lock(mutex_);
+  reserved_ += bytes;
+  trimLocked();
+}
+
+void DecodedBitmapCache::release(size_t bytes) {
+  std::lock_guard lock(mutex_);
+  reserved_ -= std::min(bytes, reserved_);
+}
+
+size_t DecodedBitmapCache::reservedBytes() const {
+  std::lock_guard lock(mutex_);
+  return reserved_;
+}
+
+size_t DecodedBitmapCache::roomLocked() const { return budget_ > reserved_ ? budget_ - reserved_ : 0; }
+
 void DecodedBitmapCache::trimLocked() {
-  while (used_ > budget_ && !recency_.empty()) {
+  const size_t room = roomLocked();
+  while (used_ > room && !recency_.empty()) {
     used_ -= recency_.back()->byteCount();
     index_.erase(recency_.back().get());
     recency_.pop_back();

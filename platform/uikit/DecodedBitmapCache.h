@@ -5,14 +5,27 @@
 // Bounded by a byte budget (the bitmaps' pixel bytes), a platform setting
 // (PlatformSettings::bitmapCacheByteBudget): by default a quarter of the
 // machine's memory, at least 1 GiB. A changed budget applies from the cache's
-// next keep or usedBytes on. The least recently
-// used bitmaps are let go first. A budget of 0 turns the cache off (each
+// next keep or usedBytes on. A budget of 0 turns the cache off (each
 // drawing of an image made from data decodes anew), which benchmarks use.
 // A bitmap larger than the whole budget is not kept. The image that decoded
 // a bitmap is its only user, so it has the cache forget the bitmap when it
 // goes; otherwise bitmaps nobody can draw again would fill the budget.
 // The bitmaps' memory comes from BitmapBufferPool, outside the C
 // allocator's arenas, so a bitmap let go here is reused by the next decode.
+//
+// Which bitmaps stay. A bitmap decoded because someone draws is kept, and
+// the least recently used ones are let go to make room for it. A bitmap
+// decoded when its image is made is kept only where there is room: images
+// are made in bulk (a photo service delivering a whole list), before any is
+// drawn, and a list larger than the budget would otherwise leave only its
+// last images cached, so that drawing it from the start again misses on
+// every image and pushes out each next one before it is reached.
+//
+// Reservations. Whoever holds large pixel buffers for a short while on top
+// of the cache (full-size drawings) reserves their bytes; the cache keeps
+// its bitmaps within the budget less what is reserved, so that bitmaps and
+// drawings together stay within the budget.
+//
 // Thread-safe.
 #pragma once
 
@@ -23,12 +36,20 @@
 
 #include "platform/graphics/CGImage.h"
 
+enum class CacheAdmission {
+  // Lets the least recently used bitmaps go to make room (a drawing's decode).
+  EvictingLeastRecentlyUsed,
+  // Keeps the bitmap only if it fits beside those kept (a decode on making).
+  OnlyIntoFreeRoom,
+};
+
 class DecodedBitmapCache {
  public:
   static DecodedBitmapCache& shared();
 
-  // Keeps `bitmap` (or marks it as just used), then trims to the budget.
-  void keep(const CGImageRef& bitmap);
+  // Keeps `bitmap` by `admission`, or marks it as just used if kept, then
+  // trims to the budget.
+  void keep(const CGImageRef& bitmap, CacheAdmission admission);
   // Lets `bitmap` go, if kept.
   void forget(const CGImage* bitmap);
   size_t byteBudget() const;
@@ -36,13 +57,21 @@ class DecodedBitmapCache {
   size_t usedBytes();
   void removeAll();
 
+  // Bytes others hold beside the cache; the cache trims at once to make
+  // room for them. Every reserve is matched by a release of the same bytes.
+  void reserve(size_t bytes);
+  void release(size_t bytes);
+  size_t reservedBytes() const;
+
  private:
   void applyBudgetLocked();
   void trimLocked();
+  size_t roomLocked() const;
 
   mutable std::mutex mutex_;
   size_t budget_ = 0;                           // the setting as last read; guarded by mutex_
   size_t used_ = 0;                             // guarded by mutex_
+  size_t reserved_ = 0;                         // guarded by mutex_
   std::list<CGImageRef> recency_;               // most recent first; guarded by mutex_
   std::unordered_map<const CGImage*, std::list<CGImageRef>::iterator> index_;  // guarded by mutex_
 };

@@ -14,6 +14,7 @@
 #include "imaging/StraightCopy.h"
 #include "imaging/UIImageOpenCV.h"
 #include "platform/foundation/PlatformSettings.h"
+#include "platform/uikit/DecodedBitmapCache.h"
 #include "tests/imaging/ImagingTestSupport.h"
 #include "tests/platform/uikit/ImageFixtures.h"
 
@@ -242,19 +243,26 @@ TEST(SimilarityScoreTest, BitmapThatCannotBeDecodedAgainIsAMissingImage) {
 
 TEST(SimilarityScoreTest, DrawingStorageIsReusedOnlyWhenNobodyElseHoldsIt) {
   DrawingBufferPool& pool = DrawingBufferPool::shared();
+  DecodedBitmapCache& cache = DecodedBitmapCache::shared();
   const cv::Size size(33, 7);  // a size no other test draws
+  const size_t bytes = 33 * 7 * 4;
+  const size_t reservedBefore = cache.reservedBytes();
   cv::Mat first = pool.take(size);
+  EXPECT_EQ(cache.reservedBytes(), reservedBefore + bytes);  // the cache makes room for it
   const uchar* storage = first.data;
-  pool.giveBack(first);
+  pool.giveBack(first, bytes);
   EXPECT_TRUE(first.empty());
+  EXPECT_EQ(cache.reservedBytes(), reservedBefore + bytes);  // still resident, as spare
   cv::Mat again = pool.take(size);
   EXPECT_EQ(again.data, storage);
+  EXPECT_EQ(cache.reservedBytes(), reservedBefore + bytes);
 
   const cv::Mat stillRead = again;  // someone keeps reading it
-  pool.giveBack(again);
+  pool.giveBack(again, bytes);
+  EXPECT_EQ(cache.reservedBytes(), reservedBefore);  // no longer the pool's
   cv::Mat other = pool.take(size);
   EXPECT_NE(other.data, stillRead.data);
   EXPECT_EQ(other.type(), CV_8UC4);
   EXPECT_EQ(other.size(), size);
-  pool.giveBack(other);
+  pool.giveBack(other, bytes);
 }

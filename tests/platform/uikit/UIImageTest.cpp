@@ -54,7 +54,12 @@ TEST(UIImageTest, CachedBitmapIsReusedUntilTheCacheLetsItGo) {
   const CGImage* firstBitmap = first->CGImage().get();
   EXPECT_EQ(first->CGImage().get(), firstBitmap);
 
-  const UIImagePtr second = UIImage::imageWithData(smallJpeg(90));  // pushes the first out
+  // Made while the cache is full: its bitmap does not push the first out...
+  const UIImagePtr second = UIImage::imageWithData(smallJpeg(90));
+  EXPECT_EQ(cache.usedBytes(), 32u * 32 * 4);
+  EXPECT_EQ(first->CGImage().get(), firstBitmap);
+  // ...but drawing it decodes it anew and does.
+  EXPECT_NEAR(second->CGImage()->bytes()[0], 90, 4);
   EXPECT_EQ(cache.usedBytes(), 32u * 32 * 4);
   const CGImageRef again = first->CGImage();  // decoded anew, same pixels
   ASSERT_NE(again, nullptr);
@@ -64,6 +69,26 @@ TEST(UIImageTest, CachedBitmapIsReusedUntilTheCacheLetsItGo) {
   EXPECT_EQ(cache.usedBytes(), 0u);
   EXPECT_NE(second->CGImage(), nullptr);  // still drawable, decoded on demand
   EXPECT_EQ(cache.usedBytes(), 0u);
+}
+
+TEST(UIImageTest, ReservedBytesMakeTheCacheLetBitmapsGo) {
+  DecodedBitmapCache& cache = DecodedBitmapCache::shared();
+  cache.removeAll();
+  const size_t bitmapBytes = 32 * 32 * 4;
+  const size_t reservedBefore = cache.reservedBytes();
+  ScopedBitmapCacheBudget budget(reservedBefore + 2 * bitmapBytes);
+  const UIImagePtr older = UIImage::imageWithData(smallJpeg(200));
+  const UIImagePtr newer = UIImage::imageWithData(smallJpeg(90));
+  ASSERT_EQ(cache.usedBytes(), 2 * bitmapBytes);
+
+  cache.reserve(bitmapBytes);  // the least recently used goes at once
+  EXPECT_EQ(cache.usedBytes(), bitmapBytes);
+  const UIImagePtr made = UIImage::imageWithData(smallJpeg(40));  // no free room left
+  EXPECT_EQ(cache.usedBytes(), bitmapBytes);
+  cache.release(bitmapBytes);
+  EXPECT_EQ(cache.reservedBytes(), reservedBefore);
+  EXPECT_NE(made->CGImage(), nullptr);  // room again: kept once drawn
+  EXPECT_EQ(cache.usedBytes(), 2 * bitmapBytes);
 }
 
 TEST(UIImageTest, TheCacheLetsABitmapGoWithTheImageThatDecodedIt) {
