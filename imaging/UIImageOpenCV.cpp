@@ -23,19 +23,20 @@ MatrixShape shapeInPoints(const CGSize& size) {
   return {wholePoints(size.height), wholePoints(size.width)};
 }
 
-// True when drawing `bitmap` will write every pixel of the matrix: an opaque
-// bitmap of exactly the matrix's size, drawn pixel for pixel. Only then may
-// the matrix skip being cleared first.
-bool drawingCoversEveryPixel(const CGImageRef& bitmap, const CGSize& size, const cv::Mat& matrix) {
-  return bitmap && !bitmap->layout().hasAlpha() &&
-         bitmap->width() == static_cast<size_t>(matrix.cols) &&
-         bitmap->height() == static_cast<size_t>(matrix.rows) &&
-         size.width == matrix.cols && size.height == matrix.rows;
-}
-
 CGContextRef contextOver(cv::Mat& matrix, const CGColorSpaceRef& space, CGBitmapInfo info) {
   return CGBitmapContextCreate(matrix.data, static_cast<size_t>(matrix.cols),
                                static_cast<size_t>(matrix.rows), 8, matrix.step[0], space, info);
+}
+
+// Draws `bitmap` into `context` (which lies over `matrix`) so that every
+// pixel of the matrix ends up defined: the matrix may be reused storage with
+// any content, so it is cleared first unless the draw itself replaces every
+// pixel (an opaque picture covering the matrix, copied or stretched). A null
+// context draws nothing and leaves the matrix cleared.
+void drawOverEveryPixel(cv::Mat& matrix, const CGContextRef& context, CGRect rect,
+                        const CGImageRef& bitmap) {
+  if (!CGContextDrawImageReplacesEveryPixel(context, rect, bitmap)) matrix.setTo(cv::Scalar::all(0));
+  CGContextDrawImage(context, rect, bitmap);
 }
 
 }  // namespace
@@ -58,12 +59,11 @@ void drawCVMat(const UIImage& image, cv::Mat& matrix) {
   const MatrixShape shape = shapeInPoints(size);
   matrix.create(shape.rows, shape.columns, CV_8UC4);
   if (matrix.empty()) return;
-  if (!drawingCoversEveryPixel(bitmap, size, matrix)) matrix.setTo(cv::Scalar::all(0));
 
   const CGBitmapInfo info = kCGImageAlphaNoneSkipLast | kCGBitmapByteOrderDefault;
   CGContextRef context = contextOver(matrix, space, info);
   if (!context && bitmap) context = contextOver(matrix, CGColorSpaceCreateDeviceRGB(), info);
-  CGContextDrawImage(context, CGRectMake(0, 0, size.width, size.height), bitmap);
+  drawOverEveryPixel(matrix, context, CGRectMake(0, 0, size.width, size.height), bitmap);
 }
 
 cv::Mat CVMat3(const UIImage& image) {
@@ -80,10 +80,9 @@ cv::Mat CVGrayscaleMat(const UIImage& image) {
   matrix.create(shape.rows, shape.columns, CV_8UC1);
   if (matrix.empty()) return matrix;
   const CGImageRef bitmap = image.CGImage();
-  if (!drawingCoversEveryPixel(bitmap, size, matrix)) matrix.setTo(cv::Scalar::all(0));
   const CGContextRef context =
       contextOver(matrix, CGColorSpaceCreateDeviceGray(), kCGImageAlphaNone | kCGBitmapByteOrderDefault);
-  CGContextDrawImage(context, CGRectMake(0, 0, size.width, size.height), bitmap);
+  drawOverEveryPixel(matrix, context, CGRectMake(0, 0, size.width, size.height), bitmap);
   return matrix;
 }
 

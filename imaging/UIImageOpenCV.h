@@ -13,8 +13,10 @@
 // An image under one point wide or high gives a matrix with no columns or no
 // rows, returned without drawing or conversion.
 //
-// Deterministic content: matrices start zeroed, so pixels under transparency
-// always read the same. Where no drawing context accepts the image's own
+// Deterministic content: a matrix is zeroed before drawing unless the
+// drawing replaces every pixel of it (CGContextDrawImageReplacesEveryPixel),
+// so pixels under transparency always read the same, whatever a reused
+// matrix held. Where no drawing context accepts the image's own
 // colour space with the four-byte layout (gray, CMYK or indexed bitmaps),
 // the picture is drawn converted to RGB instead, so that such a photo is
 // still compared by its picture.

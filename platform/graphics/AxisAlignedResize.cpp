@@ -58,7 +58,7 @@ std::optional<AxisAlignedResize> AxisAlignedResize::plan(const PixelMapping& map
 }
 
 void AxisAlignedResize::draw(const CGImage& image, ContextPixels& target) const {
-  const cv::Rect visible = drawn_ & target.bounds();
+  const cv::Rect visible = replacedRegion(target.bounds());
   if (visible.empty()) return;
   const PixelLayout& targetLayout = target.layout();
   const PixelLayout& imageLayout = image.layout();

@@ -37,6 +37,10 @@ class AxisAlignedResize {
   // The image must be opaque (no alpha).
   void draw(const CGImage& image, ContextPixels& target) const;
 
+  // The pixels within `bounds` that draw replaces, every byte of each set
+  // from the picture alone, whatever they held before.
+  cv::Rect replacedRegion(cv::Rect bounds) const { return drawn_ & bounds; }
+
  private:
   // One source axis: how it scales, whether it runs backwards in the
   // destination, and how many pixels resize makes along it.

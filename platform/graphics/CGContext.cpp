@@ -1,5 +1,6 @@
 #include "platform/graphics/CGContext.h"
 
+#include "platform/graphics/ContextPixels.h"
 #include "platform/graphics/HugePageMatAllocator.h"
 #include "platform/graphics/ImageCompositor.h"
 #include "platform/graphics/OpenCvThreads.h"
@@ -88,6 +89,12 @@ CGAffineTransform CGContextGetCTM(const CGContextRef& context) {
 void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageRef& image) {
   if (!context || !image) return;
   ImageCompositor(*context).draw(*image, rect);
+}
+
+bool CGContextDrawImageReplacesEveryPixel(const CGContextRef& context, CGRect rect,
+                                          const CGImageRef& image) {
+  if (!context || !image) return false;
+  return ImageCompositor(*context).replacedRegion(*image, rect) == ContextPixels(*context).bounds();
 }
 
 CGImageRef CGBitmapContextCreateImage(const CGContextRef& context) {

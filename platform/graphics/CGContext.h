@@ -94,6 +94,22 @@ CGAffineTransform CGContextGetCTM(const CGContextRef& context);
 // black. A null context or image, or an empty rectangle, draws nothing.
 void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageRef& image);
 
+// Our own extension, not a CoreGraphics call: true only when
+// CGContextDrawImage(context, rect, image), with the context's CTM as it is
+// now, would set every byte of every pixel of the context from the picture
+// alone, so that what the context held before cannot show through. A caller
+// that would otherwise clear a reused buffer first may then skip the clear.
+// That holds for an image without alpha whose drawn pixels cover the whole
+// context, copied as whole pixels or resized along the axes (stretched,
+// scaled, quarter-turned, mirrored). It is false wherever the draw
+// composites (an image with alpha; any other mapping, such as a rotation by
+// another angle, which warps and may leave edge pixels undrawn), where the
+// picture leaves some pixel uncovered, and for a null context or image or
+// an empty rectangle. The answer is the draw's own choice of path, worked
+// out without reading or writing any pixel.
+bool CGContextDrawImageReplacesEveryPixel(const CGContextRef& context, CGRect rect,
+                                          const CGImageRef& image);
+
 // A new image of the context's pixels, in its layout; its top row is the
 // context's row at the largest y. Null for a null context.
 CGImageRef CGBitmapContextCreateImage(const CGContextRef& context);

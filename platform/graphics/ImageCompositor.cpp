@@ -1,13 +1,16 @@
 #include "platform/graphics/ImageCompositor.h"
 
 #include "platform/graphics/ContextPixels.h"
-#include "platform/graphics/PixelMapping.h"
 #include "platform/graphics/ResamplingDraw.h"
 #include "platform/graphics/WholePixelCopy.h"
 
+std::optional<PixelMapping> ImageCompositor::mappingFor(const CGImage& image, CGRect rect) const {
+  if (!(rect.size.width > 0) || !(rect.size.height > 0)) return std::nullopt;
+  return PixelMapping::between(image, rect, context_.ctm(), context_.height());
+}
+
 void ImageCompositor::draw(const CGImage& image, CGRect rect) {
-  if (!(rect.size.width > 0) || !(rect.size.height > 0)) return;
-  const auto mapping = PixelMapping::between(image, rect, context_.ctm(), context_.height());
+  const auto mapping = mappingFor(image, rect);
   if (!mapping) return;
   ContextPixels target(context_);
   if (mapping->movesWholePixels()) {
@@ -15,4 +18,12 @@ void ImageCompositor::draw(const CGImage& image, CGRect rect) {
   } else {
     ResamplingDraw::draw(image, *mapping, target);
   }
+}
+
+cv::Rect ImageCompositor::replacedRegion(const CGImage& image, CGRect rect) const {
+  const auto mapping = mappingFor(image, rect);
+  if (!mapping) return {};
+  const cv::Rect bounds = ContextPixels(context_).bounds();
+  return mapping->movesWholePixels() ? WholePixelCopy::replacedRegion(image, *mapping, bounds)
+                                     : ResamplingDraw::replacedRegion(image, *mapping, bounds);
 }

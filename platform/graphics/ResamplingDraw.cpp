@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/graphics/AxisAlignedResize.h"
@@ -114,15 +115,20 @@ class TiledWarp {
   cv::Matx23d inverse_;
 };
 
+// The resize that draws `image`, when it is opaque and its mapping keeps
+// the axes; nullopt where the draw takes the composited warp.
+std::optional<AxisAlignedResize> resizeFor(const CGImage& image, const PixelMapping& mapping) {
+  if (image.layout().hasAlpha()) return std::nullopt;
+  return AxisAlignedResize::plan(mapping);
+}
+
 }  // namespace
 
 void ResamplingDraw::draw(const CGImage& image, const PixelMapping& mapping,
                           ContextPixels& target) {
-  if (!image.layout().hasAlpha()) {
-    if (const auto resize = AxisAlignedResize::plan(mapping)) {
-      resize->draw(image, target);
-      return;
-    }
+  if (const auto resize = resizeFor(image, mapping)) {
+    resize->draw(image, target);
+    return;
   }
   // Only the destination pixels the picture can reach are warped.
   const cv::Rect bounds = target.bounds();
@@ -145,4 +151,10 @@ void ResamplingDraw::draw(const CGImage& image, const PixelMapping& mapping,
   // A picture squeezed to no area covers no pixel centre.
   if (!(std::abs(determinant) > 1e-12)) return;
   TiledWarp(planes, mapping.matrix(), target).draw(region);
+}
+
+cv::Rect ResamplingDraw::replacedRegion(const CGImage& image, const PixelMapping& mapping,
+                                        cv::Rect bounds) {
+  const auto resize = resizeFor(image, mapping);
+  return resize ? resize->replacedRegion(bounds) : cv::Rect();
 }

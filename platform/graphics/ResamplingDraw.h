@@ -29,4 +29,12 @@
 class ResamplingDraw {
  public:
   static void draw(const CGImage& image, const PixelMapping& mapping, ContextPixels& target);
+
+  // The pixels within `bounds` that draw replaces outright with the
+  // picture's colour, whatever they held: those AxisAlignedResize writes when
+  // it takes the draw; empty for the composited warp, which blends by alpha
+  // and whose fixed-point coverage can leave pixels at the picture's edge
+  // undrawn.
+  static cv::Rect replacedRegion(const CGImage& image, const PixelMapping& mapping,
+                                 cv::Rect bounds);
 };

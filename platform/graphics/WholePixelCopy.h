@@ -14,4 +14,10 @@ class WholePixelCopy {
  public:
   // `mapping.movesWholePixels()` must hold.
   static void draw(const CGImage& image, const PixelMapping& mapping, ContextPixels& target);
+
+  // The pixels within `bounds` that draw replaces outright with the
+  // picture's opaque colour, whatever they held: where the picture lands for
+  // an image without alpha; empty for one with alpha, which is composited.
+  static cv::Rect replacedRegion(const CGImage& image, const PixelMapping& mapping,
+                                 cv::Rect bounds);
 };

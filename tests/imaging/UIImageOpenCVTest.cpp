@@ -126,6 +126,49 @@ TEST(UIImageOpenCVTest, TransparentPixelsReadTheSameEveryTime) {
   EXPECT_EQ(cv::norm(first, second, cv::NORM_L1), 0);
 }
 
+TEST(UIImageOpenCVTest, ReusedMatrixContentNeverShowsThrough) {
+  const auto gradient = [](size_t col, size_t row) {
+    return Rgb{uint8_t(col * 7), uint8_t(row * 5), uint8_t(col + row)};
+  };
+  // Premultiplied, with transparent, half-transparent and opaque pixels.
+  std::vector<uint8_t> rgba;
+  for (size_t i = 0; i < 40 * 30; ++i) {
+    const uint8_t alpha = i % 3 == 0 ? 0 : (i % 3 == 1 ? 128 : 255);
+    rgba.insert(rgba.end(), {uint8_t(alpha / 2), uint8_t(alpha / 3), alpha, alpha});
+  }
+  const CGImageRef withAlpha = CGImageCreate(
+      40, 30, 8, 32, 40 * 4, CGColorSpaceCreateSRGB(), kCGImageAlphaPremultipliedLast,
+      CGDataProviderCreateWithCFData(NSData::dataWithVector(std::move(rgba))), nullptr, false,
+      kCGRenderingIntentDefault);
+  const int w = 8, h = 6;
+  struct Case {
+    const char* name;
+    UIImagePtr image;
+  };
+  const Case cases[] = {
+      {"opaque, upright", imageOf(rgbBitmap(40, 30, gradient))},
+      {"opaque, tagged as a portrait (stretched)",
+       imageOf(rgbBitmap(40, 30, gradient), 1, UIImageOrientationRight)},
+      {"opaque, scale 2", imageOf(rgbBitmap(40, 30, gradient), 2)},
+      {"opaque, fractional size", imageOf(rgbBitmap(43, 30, gradient), 2)},
+      {"gray, drawn through the RGB fallback",
+       UIImage::imageWithData(fixtures::jpegGray(std::vector<uint8_t>(w * h, 90), w, h))},
+      {"alpha, upright", imageOf(withAlpha)},
+      {"alpha, tagged as a portrait (stretched)", imageOf(withAlpha, 1, UIImageOrientationRight)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.image, nullptr) << c.name;
+    const cv::Size shape = CVMatSize(*c.image);
+    cv::Mat zeroed(shape, CV_8UC4, cv::Scalar::all(0));
+    cv::Mat junk(shape, CV_8UC4, cv::Scalar::all(0xAB));
+    const uint8_t* storage = junk.data;
+    drawCVMat(*c.image, zeroed);
+    drawCVMat(*c.image, junk);
+    ASSERT_EQ(junk.data, storage) << c.name;  // drawn over the junk, not into new storage
+    EXPECT_EQ(cv::norm(junk, zeroed, cv::NORM_INF), 0) << c.name;
+  }
+}
+
 TEST(UIImageOpenCVTest, ImageWithCVMatCopiesTheMatrix) {
   cv::Mat rgb(2, 3, CV_8UC3, cv::Scalar(1, 2, 3));
   const UIImagePtr image = imageWithCVMat(rgb);

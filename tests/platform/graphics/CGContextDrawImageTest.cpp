@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/graphics/CGContext.h"
 #include "tests/platform/graphics/GraphicsTestSupport.h"
 
@@ -124,4 +126,55 @@ TEST(CGContextDrawImageTest, DrawingLeavesTheSourceBitmapUntouched) {
     CGContextDrawImage(canvas.context, CGRectMake(0, 0, 3, 2), image);
     EXPECT_EQ(std::vector<uint8_t>(image->bytes(), image->bytes() + image->byteCount()), before);
   }
+}
+
+TEST(CGContextDrawImageTest, ReplacesEveryPixelOnlyWhereTheDrawDoes) {
+  const auto rgb = CGColorSpaceCreateDeviceRGB();
+  const auto opaque = [&](size_t width, size_t height) { return makeNumberedImage(width, height); };
+  // Every pixel opaque, but laid out with alpha: the draw composites.
+  const auto withAlpha = makeImage(2, 2, rgb, kCGImageAlphaPremultipliedLast,
+                                   {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 1, 2, 3, 255});
+  const auto gray = makeImage(2, 2, CGColorSpaceCreateDeviceGray(), kCGImageAlphaNone, {0, 90, 180, 255});
+  const CGAffineTransform upright = CGAffineTransformIdentity;
+  const CGAffineTransform quarterTurn{0, 1, -1, 0, 6, 0};  // 8 x 6 drawing space onto 6 x 8 pixels
+  const CGAffineTransform tilted = CGAffineTransformRotate({1, 0, 0, 1, 2, 2}, 10 * M_PI / 180);
+  struct Case {
+    const char* name;
+    CGImageRef image;
+    size_t width, height;  // the context
+    CGAffineTransform ctm;
+    CGRect rect;
+    bool replacesEveryPixel;
+  };
+  const Case cases[] = {
+      {"straight copy", opaque(5, 4), 5, 4, upright, CGRectMake(0, 0, 5, 4), true},
+      {"gray into RGB", gray, 2, 2, upright, CGRectMake(0, 0, 2, 2), true},
+      {"stretched 8x6 into 6x8", opaque(8, 6), 6, 8, upright, CGRectMake(0, 0, 6, 8), true},
+      {"scale 2", opaque(10, 8), 5, 4, upright, CGRectMake(0, 0, 5, 4), true},
+      {"quarter turn, whole pixels", opaque(8, 6), 6, 8, quarterTurn, CGRectMake(0, 0, 8, 6), true},
+      {"quarter turn, stretched", opaque(16, 12), 6, 8, quarterTurn, CGRectMake(0, 0, 8, 6), true},
+      {"larger than the context", opaque(6, 6), 4, 4, upright, CGRectMake(-1, -1, 6, 6), true},
+      {"alpha", withAlpha, 2, 2, upright, CGRectMake(0, 0, 2, 2), false},
+      {"alpha, stretched", withAlpha, 3, 3, upright, CGRectMake(0, 0, 3, 3), false},
+      {"offset by a pixel", opaque(5, 4), 5, 4, upright, CGRectMake(1, 0, 5, 4), false},
+      {"stretched short of the bottom row", opaque(8, 6), 6, 8, upright, CGRectMake(0, 1, 6, 7), false},
+      {"tilted by 10 degrees, covering", opaque(40, 40), 4, 4, tilted, CGRectMake(-20, -20, 40, 40), false},
+      {"empty rectangle", opaque(5, 4), 5, 4, upright, CGRectMake(0, 0, 0, 4), false},
+  };
+  for (const Case& c : cases) {
+    RgbxCanvas zeroed(c.width, c.height), junk(c.width, c.height, 0xAB);
+    CGContextConcatCTM(zeroed.context, c.ctm);
+    CGContextConcatCTM(junk.context, c.ctm);
+    EXPECT_EQ(CGContextDrawImageReplacesEveryPixel(junk.context, c.rect, c.image), c.replacesEveryPixel)
+        << c.name;
+    if (!c.replacesEveryPixel) continue;
+    // The promise itself: nothing the context held survives the draw.
+    CGContextDrawImage(zeroed.context, c.rect, c.image);
+    CGContextDrawImage(junk.context, c.rect, c.image);
+    EXPECT_EQ(junk.pixels, zeroed.pixels) << c.name;
+  }
+
+  RgbxCanvas canvas(5, 4);
+  EXPECT_FALSE(CGContextDrawImageReplacesEveryPixel(nullptr, CGRectMake(0, 0, 5, 4), opaque(5, 4)));
+  EXPECT_FALSE(CGContextDrawImageReplacesEveryPixel(canvas.context, CGRectMake(0, 0, 5, 4), nullptr));
 }
