@@ -19,12 +19,19 @@
 // and peak memory and the cache's use, so that a run stopped early still
 // tells how memory grew.
 //
-// Usage: qv_scan_bench [--whole-scan-only] LIBRARY_FOLDER
+// --runs N repeats the whole scan N times in the process, each from an empty
+// cache. On a virtual machine the first touch of memory the host has not yet
+// backed (or has taken back) costs far more than on hardware, and the first
+// run pays it for the whole cache while the decode bound, which reuses a few
+// buffers, hardly does; a later run shows the scan's own cost beside it.
+//
+// Usage: qv_scan_bench [--whole-scan-only] [--runs N] LIBRARY_FOLDER
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -159,13 +166,16 @@ ModuleScan scanThroughModule(ScanPass::Parallelism parallelism = ScanPass::Paral
 
 int main(int argc, char** argv) {
   const char* usage =
-      "usage: qv_scan_bench [--whole-scan-only] LIBRARY_FOLDER\n"
+      "usage: qv_scan_bench [--whole-scan-only] [--runs N] LIBRARY_FOLDER\n"
       "  --whole-scan-only  only the whole scan and the decode bound, without the\n"
       "                     request-order scans and their check of the records\n"
       "                     (the one-thread one takes hours on a large library)\n"
+      "  --runs N           the whole scan N times (default 1), each from an\n"
+      "                     empty cache; the goals are judged on the first\n"
       "  --help             this text\n";
   std::string folder;
   bool wholeScanOnly = false;
+  int runs = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
@@ -174,6 +184,12 @@ int main(int argc, char** argv) {
     }
     if (arg == "--whole-scan-only") {
       wholeScanOnly = true;
+    } else if (arg == "--runs") {
+      if (i + 1 >= argc || (runs = std::atoi(argv[i + 1])) < 1) {
+        std::fprintf(stderr, "--runs needs a count of at least 1\n%s", usage);
+        return 2;
+      }
+      ++i;
     } else if (arg.rfind("--", 0) == 0 || !folder.empty()) {
       std::fprintf(stderr, "unexpected argument %s\n%s", arg.c_str(), usage);
       return 2;
@@ -199,25 +215,32 @@ int main(int argc, char** argv) {
   LogCapture log;  // keeps the script's lines off the terminal; the slices are echoed below
   const auto bundle = std::filesystem::temp_directory_path() / ("qv-scan-bench-" + std::to_string(getpid()) + ".js");
   std::ofstream(bundle) << kBundle;
-  double wholeSeconds = 0;
-  {
-    MemorySampler sampler;
-    FileBundleDelegate delegate(bundle);
-    const auto begin = std::chrono::steady_clock::now();
-    auto bridge = RCTBridge::initWithDelegate(&delegate, std::nullopt);
-    const auto error = bridge->waitUntilIdle();
-    wholeSeconds = secondsSince(begin);
-    if (error) {
-      std::fprintf(stderr, "script error: %s\n", error->c_str());
-      return 1;
+  std::vector<double> wholeSeconds;
+  double peak = 0;
+  for (int run = 0; run < runs; ++run) {
+    DecodedBitmapCache::shared().removeAll();
+    {
+      MemorySampler sampler;
+      FileBundleDelegate delegate(bundle);
+      const auto begin = std::chrono::steady_clock::now();
+      auto bridge = RCTBridge::initWithDelegate(&delegate, std::nullopt);
+      const auto error = bridge->waitUntilIdle();
+      wholeSeconds.push_back(secondsSince(begin));
+      if (error) {
+        std::fprintf(stderr, "script error: %s\n", error->c_str());
+        return 1;
+      }
     }
+    if (run == 0) {
+      peak = procStatusMiB("VmHWM");
+      for (const auto& line : log.lines()) {
+        if (line.find("scan done") != std::string::npos) std::printf("%s\n", line.c_str());
+      }
+    }
+    std::printf("whole scan through the bridge, run %d: %.2f s\n", run + 1, wholeSeconds.back());
   }
   std::filesystem::remove(bundle);
-  const double peak = procStatusMiB("VmHWM");
-  for (const auto& line : log.lines()) {
-    if (line.find("scan done") != std::string::npos) std::printf("%s\n", line.c_str());
-  }
-  std::printf("whole scan through the bridge: %.2f s, peak memory %.0f MiB\n", wholeSeconds, peak);
+  std::printf("whole scan through the bridge: %.2f s, peak memory %.0f MiB\n", wholeSeconds.front(), peak);
 
   // 2. The decode bound.
   std::vector<NSDataPtr> files;
@@ -235,9 +258,12 @@ int main(int argc, char** argv) {
   std::printf("decode bound (every photo once, all cores): %.2f s\n", decodeSeconds);
 
   const double limitMiB = encodedBytes / kMiB + budgetMiB + 512;
-  const double ratio = wholeSeconds / decodeSeconds;
+  const double ratio = wholeSeconds.front() / decodeSeconds;
   std::printf("whole / decode bound: %.2f (goal <= 2.5: %s; <= 1.5: %s)\n", ratio, ratio <= 2.5 ? "met" : "missed",
               ratio <= 1.5 ? "met" : "missed");
+  for (size_t run = 1; run < wholeSeconds.size(); ++run) {
+    std::printf("  run %zu / decode bound: %.2f\n", run + 1, wholeSeconds[run] / decodeSeconds);
+  }
   std::printf("peak memory: %.0f MiB against %.0f MiB (encoded %.0f + cache %.0f + 512): %.2f of it, %s\n", peak,
               limitMiB, encodedBytes / kMiB, budgetMiB, peak / limitMiB, peak < limitMiB ? "met" : "missed");
   if (wholeScanOnly) return 0;
@@ -254,7 +280,7 @@ int main(int argc, char** argv) {
               plain.slices, plain.response.size());
   const bool same = app.response == plain.response;
   std::printf("same records: %s\n", same ? "yes" : "NO");
-  std::printf("cache-off one-thread / whole: %.1f (goal >= 10: %s)\n", plain.seconds / wholeSeconds,
-              plain.seconds >= 10 * wholeSeconds ? "met" : "missed");
+  std::printf("cache-off one-thread / whole: %.1f (goal >= 10: %s)\n", plain.seconds / wholeSeconds.front(),
+              plain.seconds >= 10 * wholeSeconds.front() ? "met" : "missed");
   return same ? 0 : 1;
 }
