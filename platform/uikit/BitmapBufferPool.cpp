@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <new>
 #include <utility>
 #include <vector>
@@ -24,22 +26,49 @@ size_t mappedCapacity(size_t bytes) {
                                                                    : pageBytes());
 }
 
-// Maps `capacity` bytes (a multiple of the page size). Huge-page sized
-// buffers are cut out of a mapping one huge page larger, so that they start
-// on a huge-page boundary, and the slack around them is unmapped.
-uint8_t* mapBuffer(size_t capacity) {
-  const bool huge = capacity >= BitmapBufferPool::kHugePageBytes;
-  const size_t length = huge ? capacity + BitmapBufferPool::kHugePageBytes : capacity;
-  void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+// Slabs of small slots stay within this, so that a slab partly in use, whose
+// spare slots cannot be given back, holds little.
+constexpr size_t kMaxSlabBytes = size_t{32} << 20;
+constexpr size_t kMaxSlotsPerSlab = 32;
+
+// The slot count whose slab wastes least of its huge pages: the smallest
+// one wasting at most 3%, else the least wasteful one.
+size_t slotsPerSlab(size_t capacity) {
+  if (capacity >= BitmapBufferPool::kHugePageBytes) return 1;
+  size_t best = 0, bestWaste = 0, bestLength = 0;
+  for (size_t slots = 1; slots <= kMaxSlotsPerSlab; ++slots) {
+    const size_t used = slots * capacity;
+    const size_t length = roundUp(used, BitmapBufferPool::kHugePageBytes);
+    if (length > kMaxSlabBytes) break;
+    const size_t waste = length - used;
+    if (waste * 100 <= length * 3) return slots;
+    if (best == 0 || waste * bestLength < bestWaste * length) {  // waste / length below the best's
+      best = slots;
+      bestWaste = waste;
+      bestLength = length;
+    }
+  }
+  return best;
+}
+
+size_t slabLength(size_t capacity, size_t slots) {
+  return roundUp(slots * capacity, BitmapBufferPool::kHugePageBytes);
+}
+
+// Maps `length` bytes (a multiple of the huge-page size) starting on a
+// huge-page boundary: cut out of a mapping one huge page larger, the slack
+// around it unmapped.
+uint8_t* mapHugePages(size_t length) {
+  const size_t mappedLength = length + BitmapBufferPool::kHugePageBytes;
+  void* mapping = mmap(nullptr, mappedLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) throw std::bad_alloc();
   auto* start = static_cast<uint8_t*>(mapping);
-  if (!huge) return start;
   auto* aligned = reinterpret_cast<uint8_t*>(
       roundUp(reinterpret_cast<uintptr_t>(start), BitmapBufferPool::kHugePageBytes));
   if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
-  uint8_t* end = aligned + capacity;
-  if (start + length > end) munmap(end, static_cast<size_t>(start + length - end));
-  madvise(aligned, capacity, MADV_HUGEPAGE);  // advice only: failure is harmless
+  uint8_t* end = aligned + length;
+  if (start + mappedLength > end) munmap(end, static_cast<size_t>(start + mappedLength - end));
+  madvise(aligned, length, MADV_HUGEPAGE);  // advice only: failure is harmless
   return aligned;
 }
 
@@ -82,7 +111,16 @@ BitmapBufferPool::BitmapBufferPool(Storage storage, size_t spareByteBound)
     : storage_(storage), spareByteBound_(storage == Storage::Heap ? 0 : spareByteBound) {}
 
 BitmapBufferPool::~BitmapBufferPool() {
-  for (const Spare& spare : recency_) munmap(spare.data, spare.capacity);
+  for (const auto& [base, slab] : slabs_) munmap(slab.base, slab.length);
+}
+
+bool BitmapBufferPool::TakeOrder::operator()(const Slab* a, const Slab* b) const {
+  const bool aHasSpare = !a->spareSlots.empty();
+  const bool bHasSpare = !b->spareSlots.empty();
+  if (aHasSpare != bHasSpare) return aHasSpare;
+  if (a->inUse != b->inUse) return a->inUse > b->inUse;
+  if (a->lastGivenBack != b->lastGivenBack) return a->lastGivenBack > b->lastGivenBack;
+  return std::less<const Slab*>()(a, b);
 }
 
 bool BitmapBufferPool::isPooled(size_t capacity) const {
@@ -95,17 +133,62 @@ BitmapBuffer BitmapBufferPool::take(size_t bytes) {
   const size_t capacity = mappedCapacity(bytes);
   {
     std::lock_guard lock(mutex_);
-    if (const auto found = byCapacity_.find(capacity); found != byCapacity_.end()) {
-      const Recency::iterator newest = found->second.back();
-      found->second.pop_back();
-      if (found->second.empty()) byCapacity_.erase(found);
-      uint8_t* data = newest->data;
-      recency_.erase(newest);
-      spareBytes_ -= capacity;
-      return BitmapBuffer(this, data, capacity, false);
+    if (const auto found = takeable_.find(capacity); found != takeable_.end()) {
+      return takeSlot(**found->second.begin());
     }
   }
-  return BitmapBuffer(this, mapBuffer(capacity), capacity, true);
+  const size_t slots = slotsPerSlab(capacity);
+  const size_t length = slabLength(capacity, slots);
+  uint8_t* const base = mapHugePages(length);
+  std::lock_guard lock(mutex_);
+  Slab& slab = slabs_.try_emplace(reinterpret_cast<uintptr_t>(base)).first->second;
+  slab.base = base;
+  slab.length = length;
+  slab.capacity = capacity;
+  slab.slotCount = slots;
+  slab.unusedEntry = unused_.end();
+  return takeSlot(slab);
+}
+
+BitmapBuffer BitmapBufferPool::takeSlot(Slab& slab) {
+  const size_t capacity = slab.capacity;
+  auto takeable = takeable_.find(capacity);
+  if (takeable != takeable_.end()) takeable->second.erase(&slab);  // before its order changes
+  if (slab.unusedEntry != unused_.end()) {
+    unused_.erase(slab.unusedEntry);
+    slab.unusedEntry = unused_.end();
+  }
+  size_t slot;
+  bool knownZero;
+  if (!slab.spareSlots.empty()) {
+    slot = slab.spareSlots.back();
+    slab.spareSlots.pop_back();
+    spareBytes_ -= capacity;
+    knownZero = false;
+  } else {
+    slot = slab.handedOut++;
+    knownZero = true;
+  }
+  ++slab.inUse;
+  if (!slab.spareSlots.empty() || slab.handedOut < slab.slotCount) {
+    if (takeable == takeable_.end()) takeable = takeable_.try_emplace(capacity).first;
+    takeable->second.insert(&slab);
+  } else if (takeable != takeable_.end() && takeable->second.empty()) {
+    takeable_.erase(takeable);
+  }
+  return BitmapBuffer(this, slab.base + slot * capacity, capacity, knownZero);
+}
+
+BitmapBufferPool::Unmapping BitmapBufferPool::forget(Slab& slab) {
+  if (const auto takeable = takeable_.find(slab.capacity); takeable != takeable_.end()) {
+    takeable->second.erase(&slab);
+    if (takeable->second.empty()) takeable_.erase(takeable);
+  }
+  if (slab.unusedEntry != unused_.end()) unused_.erase(slab.unusedEntry);
+  spareBytes_ -= slab.spareSlots.size() * slab.capacity;
+  const Unmapping unmapping{slab.base, slab.length};
+  slabs_.erase(reinterpret_cast<uintptr_t>(slab.base));
+  return unmapping;
 }
 
 void BitmapBufferPool::giveBack(uint8_t* data, size_t capacity) {
@@ -113,28 +196,28 @@ void BitmapBufferPool::giveBack(uint8_t* data, size_t capacity) {
     ::operator delete(data);
     return;
   }
-  if (capacity > spareByteBound_) {
-    munmap(data, capacity);
-    return;
-  }
-  std::vector<Spare> unmapped;  // unmapped outside the lock
+  std::vector<Unmapping> unmappings;  // unmapped outside the lock
   {
     std::lock_guard lock(mutex_);
-    recency_.push_front({data, capacity});
-    byCapacity_[capacity].push_back(recency_.begin());
+    Slab& slab = std::prev(slabs_.upper_bound(reinterpret_cast<uintptr_t>(data)))->second;
+    auto& takeable = takeable_[capacity];
+    takeable.erase(&slab);  // before its order changes
+    slab.spareSlots.push_back(static_cast<size_t>(data - slab.base) / capacity);
+    --slab.inUse;
+    slab.lastGivenBack = ++clock_;
     spareBytes_ += capacity;
-    while (spareBytes_ > spareByteBound_) {
-      const Spare oldest = recency_.back();
-      // The oldest spare buffer of all is the oldest of its capacity too.
-      auto& sameCapacity = byCapacity_[oldest.capacity];
-      sameCapacity.pop_front();
-      if (sameCapacity.empty()) byCapacity_.erase(oldest.capacity);
-      recency_.pop_back();
-      spareBytes_ -= oldest.capacity;
-      unmapped.push_back(oldest);
+    takeable.insert(&slab);
+    if (slab.inUse == 0) {
+      if (slab.spareSlots.size() * capacity > spareByteBound_) {
+        unmappings.push_back(forget(slab));  // could never be kept: push nothing else out for it
+      } else {
+        unused_.push_front(&slab);
+        slab.unusedEntry = unused_.begin();
+      }
     }
+    while (spareBytes_ > spareByteBound_ && !unused_.empty()) unmappings.push_back(forget(*unused_.back()));
   }
-  for (const Spare& spare : unmapped) munmap(spare.data, spare.capacity);
+  for (const Unmapping& unmapping : unmappings) munmap(unmapping.base, unmapping.length);
 }
 
 size_t BitmapBufferPool::spareBytes() const {

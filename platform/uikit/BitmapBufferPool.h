@@ -7,30 +7,54 @@
 // and on a virtual machine those faults cost more than the decoding; kept in
 // the allocator instead, the buffers freed on one thread's arena are not
 // reused by another's, and the process grows far past the cache's budget.
-// So buffers of at least kMappedBufferBytes are mappings of their own, never
-// in malloc's arenas. Those of at least kHugePageBytes start on a huge-page
-// boundary and are advised to use transparent huge pages. A buffer given
-// back is kept as spare, and the next take of the same capacity gets it
-// again with its pages still resident. Spare memory is bounded: beyond
-// the pool's spare byte bound the longest unused spare buffers are unmapped.
-// It keeps memory, never content: a taken buffer's bytes are unspecified
-// unless BitmapBuffer::knownZero says otherwise.
+// So buffers of at least kMappedBufferBytes are never in malloc's arenas:
+//  - those of at least kHugePageBytes are mappings of their own, starting on
+//    a huge-page boundary and advised to use transparent huge pages;
+//  - smaller ones are slots of a slab: one such huge-page mapping cut into
+//    slots of a single capacity. On a virtual machine a 4 KiB page fault
+//    costs nearly as much as a 2 MiB one, so filling the cache with 1.2 MB
+//    bitmaps through pages of their own would take 300 faults each, and the
+//    first touch would cost more than the decoding. The slot count is chosen
+//    per capacity so that the slab's unused tail is small (at most ~3% where
+//    32 MiB allow it): the tail shares a huge page with the last slot, so it
+//    is resident once that slot is written.
+// A buffer given back is kept as spare, and the next take of the same
+// capacity gets a spare one again with its pages still resident (for slots:
+// the slab with the most slots in use first, so that the emptier slabs drain,
+// then the most recently given back). A slot never handed out since its slab
+// was mapped is taken only when no spare one of its capacity is left.
+// The pool keeps memory, never content: a taken buffer's bytes are
+// unspecified unless BitmapBuffer::knownZero says otherwise.
+//
+// Resident memory beyond the buffers in use: spare buffers, bounded by the
+// pool's spare byte bound, and the slabs' tails and unwritten slots that
+// share a huge page with a written one. Beyond the bound, mappings with
+// nothing in use are unmapped, the longest unused first; one whose spare
+// alone exceeds the bound goes at once. A slab with a slot in use cannot be
+// unmapped, so spare may exceed the bound by the spare slots of the slabs
+// still partly in use: at most (slots per slab - 1) slots each. Taking from
+// the fullest slab keeps those few: when buffers are given back in about the
+// order they were taken (the cache's eviction order), about one slab per
+// capacity is partly in use.
 //
 // Smaller buffers come from the heap; so do all buffers in sanitizer builds
 // (Storage::Heap), where nothing is kept so that the sanitizer sees every
 // use after free.
 //
 // Errors: take throws std::bad_alloc when memory cannot be had.
-// Thread safety: take and the buffers' release may run on any thread. A
+// Thread safety: take and the buffers' release may run on any thread; one
+// mutex guards the bookkeeping, and mapping and unmapping run outside it. A
 // pool must outlive its buffers; the shared one is never destroyed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <list>
+#include <map>
 #include <mutex>
+#include <set>
 #include <unordered_map>
+#include <vector>
 
 class BitmapBufferPool;
 
@@ -72,9 +96,10 @@ class BitmapBufferPool {
   // Spare memory is resident on top of the bitmaps in use, so it counts
   // against the process's memory bound. A scan's steady state needs only
   // the few buffers between one decode and the eviction that follows it.
-  // Small bitmaps gain most (a 1.2 MB bitmap is 300 page faults); a huge-page
-  // buffer's faults cost about the zeroing it needs anyway, so a bound
-  // holding just one 12-megapixel bitmap loses little there.
+  // Small bitmaps gain most, their decoding being short beside a fresh
+  // slot's faults and zeroing; a huge-page buffer's faults cost about the
+  // zeroing it needs anyway, so a bound holding just one 12-megapixel bitmap
+  // loses little there.
   static constexpr size_t kDefaultSpareByteBound = size_t{64} << 20;
 
   // Mapped with kDefaultSpareByteBound, or Heap in sanitizer builds.
@@ -93,20 +118,45 @@ class BitmapBufferPool {
 
  private:
   friend class BitmapBuffer;
-  struct Spare {
-    uint8_t* data;
+  struct Slab;
+  using UnusedSlabs = std::list<Slab*>;
+  // One mapping cut into slotCount slots of `capacity` bytes; a buffer of a
+  // huge-page capacity is a slab of one slot.
+  struct Slab {
+    uint8_t* base;
+    size_t length;
     size_t capacity;
+    size_t slotCount;
+    size_t inUse = 0;
+    size_t handedOut = 0;            // slots [0, handedOut) have been handed out
+    std::vector<size_t> spareSlots;  // given back, most recently last
+    uint64_t lastGivenBack = 0;
+    UnusedSlabs::iterator unusedEntry;  // valid while inUse == 0
   };
-  using Recency = std::list<Spare>;
+  // The slab to take a slot from first: one with a spare slot, then the one
+  // with the most slots in use, then the one most recently given a slot back.
+  struct TakeOrder {
+    bool operator()(const Slab* a, const Slab* b) const;
+  };
+  struct Unmapping {
+    uint8_t* base;
+    size_t length;
+  };
 
   void giveBack(uint8_t* data, size_t capacity);
   bool isPooled(size_t capacity) const;
+  // Hands out one of `slab`'s slots, which must have one free.
+  BitmapBuffer takeSlot(Slab& slab);
+  // Forgets `slab` (none of whose slots is in use) and says what to unmap.
+  Unmapping forget(Slab& slab);
 
   const Storage storage_;
   const size_t spareByteBound_;
   mutable std::mutex mutex_;
-  Recency recency_;  // most recently given back first; guarded by mutex_
-  // Per capacity, that capacity's entries of recency_, oldest first; guarded by mutex_
-  std::unordered_map<size_t, std::deque<Recency::iterator>> byCapacity_;
-  size_t spareBytes_ = 0;  // guarded by mutex_
+  std::map<uintptr_t, Slab> slabs_;  // by base address; guarded by mutex_
+  // Per capacity, the slabs with a free slot; guarded by mutex_
+  std::unordered_map<size_t, std::set<Slab*, TakeOrder>> takeable_;
+  UnusedSlabs unused_;       // slabs with no slot in use, most recently first; guarded by mutex_
+  uint64_t clock_ = 0;       // counts buffers given back; guarded by mutex_
+  size_t spareBytes_ = 0;    // guarded by mutex_
 };
