@@ -13,18 +13,28 @@ DecodedBitmapCache& DecodedBitmapCache::shared() {
 
 void DecodedBitmapCache::keep(const CGImageRef& bitmap, CacheAdmission admission) {
   if (!bitmap) return;
+  const bool drawing = admission == CacheAdmission::ForDrawing;
   std::lock_guard lock(mutex_);
   applyBudgetLocked();
+  const size_t bytes = bitmap->byteCount();
   if (const auto found = index_.find(bitmap.get()); found != index_.end()) {
+    Entry& entry = *found->second;
+    if (drawing && !entry.drawn) {
+      entry.drawn = true;
+      drawnBytes_ += bytes;
+    }
     recency_.splice(recency_.begin(), recency_, found->second);
     return;
   }
-  if (bitmap->byteCount() > budget_) return;
-  if (admission == CacheAdmission::OnlyIntoFreeRoom && used_ + bitmap->byteCount() > roomLocked()) return;
-  recency_.push_front(bitmap);
+  const size_t room = roomLocked();
+  if (bytes > room) return;
+  // Undrawn bitmaps never make room for a new image's.
+  if (!drawing && used_ - drawnBytes_ + bytes > room) return;
+  trimLocked(bytes, /*drawnOnly=*/!drawing);
+  recency_.push_front({bitmap, drawing});
   index_.emplace(bitmap.get(), recency_.begin());
-  used_ += bitmap->byteCount();
-  trimLocked();
+  used_ += bytes;
+  if (drawing) drawnBytes_ += bytes;
 }
 
 void DecodedBitmapCache::forget(const CGImage* bitmap) {
@@ -33,10 +43,8 @@ void DecodedBitmapCache::forget(const CGImage* bitmap) {
     std::lock_guard lock(mutex_);
     const auto found = index_.find(bitmap);
     if (found == index_.end()) return;
-    released = std::move(*found->second);
-    used_ -= released->byteCount();
-    recency_.erase(found->second);
-    index_.erase(found);
+    released = found->second->bitmap;
+    eraseLocked(found->second);
   }
 }
 
@@ -58,6 +66,7 @@ void DecodedBitmapCache::removeAll() {
   recency_.clear();
   index_.clear();
   used_ = 0;
+  drawnBytes_ = 0;
 }
 
 void DecodedBitmapCache::reserve(size_t bytes) {
@@ -78,11 +87,20 @@ size_t DecodedBitmapCache::reservedBytes() const {
 
 size_t DecodedBitmapCache::roomLocked() const { return budget_ > reserved_ ? budget_ - reserved_ : 0; }
 
-void DecodedBitmapCache::trimLocked() {
+void DecodedBitmapCache::trimLocked(size_t incoming, bool drawnOnly) {
   const size_t room = roomLocked();
-  while (used_ > room && !recency_.empty()) {
-    used_ -= recency_.back()->byteCount();
-    index_.erase(recency_.back().get());
-    recency_.pop_back();
+  auto entry = recency_.end();
+  while (used_ + incoming > room && entry != recency_.begin()) {
+    --entry;
+    if (drawnOnly && !entry->drawn) continue;
+    entry = eraseLocked(entry);
   }
+}
+
+DecodedBitmapCache::Recency::iterator DecodedBitmapCache::eraseLocked(Recency::iterator entry) {
+  const size_t bytes = entry->bitmap->byteCount();
+  used_ -= bytes;
+  if (entry->drawn) drawnBytes_ -= bytes;
+  index_.erase(entry->bitmap.get());
+  return recency_.erase(entry);
 }

@@ -14,12 +14,17 @@
 // allocator's arenas, so a bitmap let go here is reused by the next decode.
 //
 // Which bitmaps stay. A bitmap decoded because someone draws is kept, and
-// the least recently used ones are let go to make room for it. A bitmap
-// decoded when its image is made is kept only where there is room: images
-// are made in bulk (a photo service delivering a whole list), before any is
-// drawn, and a list larger than the budget would otherwise leave only its
-// last images cached, so that drawing it from the start again misses on
-// every image and pushes out each next one before it is reached.
+// the least recently used bitmaps are let go to make room for it. A bitmap
+// decoded when its image is made has not been drawn yet; it may push out
+// bitmaps that have been drawn (the least recently used first) but never one
+// that has not. Images are made in bulk (a photo service delivering a whole
+// list) before any is drawn: were each new one to push out the oldest, a
+// list larger than the budget would leave only its last images cached, and
+// drawing it from the start would then miss on every image and push out
+// each next one before it is reached. So the first images of such a list
+// stay, the rest are decoded again when drawn, and a single image made
+// later (its bitmap about to be drawn) still finds room among bitmaps
+// already drawn.
 //
 // Reservations. Whoever holds large pixel buffers for a short while on top
 // of the cache (full-size drawings) reserves their bytes; the cache keeps
@@ -37,10 +42,11 @@
 #include "platform/graphics/CGImage.h"
 
 enum class CacheAdmission {
-  // Lets the least recently used bitmaps go to make room (a drawing's decode).
-  EvictingLeastRecentlyUsed,
-  // Keeps the bitmap only if it fits beside those kept (a decode on making).
-  OnlyIntoFreeRoom,
+  // The bitmap is being drawn; any least recently used bitmaps make room.
+  ForDrawing,
+  // The bitmap was decoded as its image was made; only bitmaps already
+  // drawn make room, else it is not kept.
+  ForNewImage,
 };
 
 class DecodedBitmapCache {
@@ -64,14 +70,24 @@ class DecodedBitmapCache {
   size_t reservedBytes() const;
 
  private:
+  struct Entry {
+    CGImageRef bitmap;
+    bool drawn;
+  };
+  using Recency = std::list<Entry>;
+
   void applyBudgetLocked();
-  void trimLocked();
   size_t roomLocked() const;
+  // Lets go of least recently used bitmaps, drawn ones only where
+  // `drawnOnly`, until `used_ + incoming` fits the room.
+  void trimLocked(size_t incoming = 0, bool drawnOnly = false);
+  Recency::iterator eraseLocked(Recency::iterator entry);
 
   mutable std::mutex mutex_;
-  size_t budget_ = 0;                           // the setting as last read; guarded by mutex_
-  size_t used_ = 0;                             // guarded by mutex_
-  size_t reserved_ = 0;                         // guarded by mutex_
-  std::list<CGImageRef> recency_;               // most recent first; guarded by mutex_
-  std::unordered_map<const CGImage*, std::list<CGImageRef>::iterator> index_;  // guarded by mutex_
+  size_t budget_ = 0;       // the setting as last read; guarded by mutex_
+  size_t used_ = 0;         // guarded by mutex_
+  size_t drawnBytes_ = 0;   // the part of used_ that has been drawn; guarded by mutex_
+  size_t reserved_ = 0;     // guarded by mutex_
+  Recency recency_;         // most recent first; guarded by mutex_
+  std::unordered_map<const CGImage*, Recency::iterator> index_;  // guarded by mutex_
 };

@@ -49,7 +49,7 @@ UIImagePtr UIImage::imageWithData(const NSDataPtr& data) {
   auto recipe = std::make_shared<const DecodeRecipe>(DecodeRecipe{*format, metadata.iccProfile});
   const CGImageRef decoded = decodeBitmap(*data, *format, metadata.iccProfile, kMaxPixelCount);
   if (!decoded) return nullptr;
-  DecodedBitmapCache::shared().keep(decoded, CacheAdmission::OnlyIntoFreeRoom);
+  DecodedBitmapCache::shared().keep(decoded, CacheAdmission::ForNewImage);
   return UIImagePtr(new UIImage(data, std::move(recipe), decoded,
                                 UIImageOrientationFromExif(metadata.exifOrientation)));
 }
@@ -72,7 +72,7 @@ CGImageRef UIImage::CGImage() const {
     decoded = decodeBitmap(*encoded_, recipe_->format, recipe_->iccProfile, kMaxPixelCount);
     decoded_ = decoded;
   }
-  DecodedBitmapCache::shared().keep(decoded, CacheAdmission::EvictingLeastRecentlyUsed);
+  DecodedBitmapCache::shared().keep(decoded, CacheAdmission::ForDrawing);
   return decoded;
 }
 

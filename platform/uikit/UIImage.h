@@ -8,10 +8,11 @@
 // Images made from data (imageWithData) decode fully when made, so data that
 // does not decode, or that declares more than kMaxPixelCount pixels, gives no
 // image. They keep their encoded bytes and leave the decoded bitmap in the
-// process-wide DecodedBitmapCache where it has room (it never pushes out
-// another image's bitmap); CGImage() answers that bitmap while anyone holds
-// it, and otherwise decodes again and has the cache keep the result, letting
-// the least recently used bitmaps go. The stored bitmap
+// process-wide DecodedBitmapCache where room can be made among bitmaps
+// already drawn (never pushing out one that is not); CGImage() answers that
+// bitmap while anyone holds it, and otherwise decodes again and has the
+// cache keep the result, letting the least recently used bitmaps go. The
+// stored bitmap
 // is never turned by the EXIF orientation; the orientation becomes the tag
 // (EXIF 1-8 -> Up, UpMirrored, Down, DownMirrored, LeftMirrored, Right,
 // RightMirrored, Left). Images made from data have scale 1.

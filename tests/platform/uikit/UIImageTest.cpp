@@ -54,12 +54,7 @@ TEST(UIImageTest, CachedBitmapIsReusedUntilTheCacheLetsItGo) {
   const CGImage* firstBitmap = first->CGImage().get();
   EXPECT_EQ(first->CGImage().get(), firstBitmap);
 
-  // Made while the cache is full: its bitmap does not push the first out...
-  const UIImagePtr second = UIImage::imageWithData(smallJpeg(90));
-  EXPECT_EQ(cache.usedBytes(), 32u * 32 * 4);
-  EXPECT_EQ(first->CGImage().get(), firstBitmap);
-  // ...but drawing it decodes it anew and does.
-  EXPECT_NEAR(second->CGImage()->bytes()[0], 90, 4);
+  const UIImagePtr second = UIImage::imageWithData(smallJpeg(90));  // pushes the first out
   EXPECT_EQ(cache.usedBytes(), 32u * 32 * 4);
   const CGImageRef again = first->CGImage();  // decoded anew, same pixels
   ASSERT_NE(again, nullptr);
@@ -69,6 +64,37 @@ TEST(UIImageTest, CachedBitmapIsReusedUntilTheCacheLetsItGo) {
   EXPECT_EQ(cache.usedBytes(), 0u);
   EXPECT_NE(second->CGImage(), nullptr);  // still drawable, decoded on demand
   EXPECT_EQ(cache.usedBytes(), 0u);
+}
+
+TEST(UIImageTest, ImagesMadeInBulkNeverPushOutBitmapsNotYetDrawn) {
+  DecodedBitmapCache& cache = DecodedBitmapCache::shared();
+  cache.removeAll();
+  ScopedBitmapCacheBudget budget(2 * 32 * 32 * 4);
+  std::vector<UIImagePtr> list;
+  for (uint8_t shade : {10, 20, 30, 40}) list.push_back(UIImage::imageWithData(smallJpeg(shade)));
+  // Only the cache holds the bitmaps, so a bitmap is alive exactly while kept.
+  const auto kept = [](const UIImagePtr& image) { return std::weak_ptr<const CGImage>(image->CGImage()); };
+
+  // The first two stay; the others were decoded and let go at once.
+  EXPECT_EQ(cache.usedBytes(), 2u * 32 * 32 * 4);
+  const auto first = kept(list[0]);   // drawn now, before the second
+  const auto second = kept(list[1]);
+  EXPECT_FALSE(first.expired());
+  EXPECT_FALSE(second.expired());
+
+  // Drawing the third decodes it and lets the least recently drawn go.
+  const auto third = kept(list[2]);
+  EXPECT_FALSE(third.expired());
+  EXPECT_TRUE(first.expired());
+  EXPECT_FALSE(second.expired());
+  EXPECT_EQ(cache.usedBytes(), 2u * 32 * 32 * 4);
+
+  // Once the list has been drawn, a new image finds room among drawn bitmaps.
+  const UIImagePtr later = UIImage::imageWithData(smallJpeg(50));
+  EXPECT_TRUE(second.expired());
+  EXPECT_FALSE(third.expired());
+  EXPECT_NEAR(later->CGImage()->bytes()[0], 50, 4);
+  EXPECT_EQ(cache.usedBytes(), 2u * 32 * 32 * 4);
 }
 
 TEST(UIImageTest, ReservedBytesMakeTheCacheLetBitmapsGo) {
