@@ -30,7 +30,8 @@ cv::Mat DrawingBufferPool::take(cv::Size size) {
   }
   // Reserved first, so that the cache lets bitmaps go before the drawing's
   // pages are touched.
-  const size_t bytes = static_cast<size_t>(std::max(size.width, 0)) * static_cast<size_t>(std::max(size.height, 0)) * 4;
+  const size_t bytes =
+      static_cast<size_t>(std::max(size.width, 0)) * static_cast<size_t>(std::max(size.height, 0)) * 4;
   DecodedBitmapCache::shared().reserve(bytes);
   try {
     return cv::Mat(size, CV_8UC4);

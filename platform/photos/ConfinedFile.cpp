@@ -1,9 +1,13 @@
 #include "platform/photos/ConfinedFile.h"
 
-#include <cerrno>
-#include <string>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <string>
 
 UniqueFd::~UniqueFd() {
   if (fd_ >= 0) ::close(fd_);
@@ -83,22 +87,29 @@ UniqueFd openFileBelow(const std::string& folder, std::string_view relativePath)
 }
 
 std::optional<std::vector<uint8_t>> readFromFd(int fd, std::optional<size_t> maxBytes) {
-  std::vector<uint8_t> bytes;
+  const size_t limit = maxBytes.value_or(SIZE_MAX);
+  // Read straight into the vector, sized by the file's size; past that
+  // size (a file that grew) through a small buffer, so that the end of the
+  // file costs one short read rather than growing the vector.
+  size_t expected = 0;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-    bytes.reserve(maxBytes ? std::min<size_t>(*maxBytes, info.st_size) : info.st_size);
-  }
-  uint8_t buffer[64 * 1024];
-  while (!maxBytes || bytes.size() < *maxBytes) {
-    const size_t want = maxBytes ? std::min(sizeof buffer, *maxBytes - bytes.size())
-                                 : sizeof buffer;
-    const ssize_t got = ::read(fd, buffer, want);
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) expected = static_cast<size_t>(info.st_size);
+  std::vector<uint8_t> bytes(std::min(limit, expected));
+  size_t filled = 0;
+  uint8_t beyond[64 * 1024];
+  while (filled < limit) {
+    const bool inPlace = filled < bytes.size();
+    uint8_t* into = inPlace ? bytes.data() + filled : beyond;
+    const size_t want = inPlace ? bytes.size() - filled : std::min(sizeof beyond, limit - filled);
+    const ssize_t got = ::read(fd, into, want);
     if (got < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
     if (got == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + got);
+    if (!inPlace) bytes.insert(bytes.end(), beyond, beyond + got);
+    filled += static_cast<size_t>(got);
   }
+  bytes.resize(filled);
   return bytes;
 }
