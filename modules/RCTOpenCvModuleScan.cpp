@@ -44,16 +44,14 @@ LoadedImageEntry makeLoadedImageEntry(const PHAsset& asset, const NSDataPtr& dat
 // phase gave up, say) can only fill a slot that nobody reads any more.
 class LoadPhase {
  public:
-  explicit LoadPhase(size_t assetCount) : entries_(assetCount), filled_(assetCount, false) {}
+  explicit LoadPhase(size_t assetCount) : entries_(assetCount) {}
 
-  // Thread-safe. A second result for one slot changes nothing.
+  // Thread-safe. Called once per slot, as the photo service calls each
+  // result handler exactly once.
   void fill(size_t fetchIndex, LoadedImageEntry entry) {
     std::lock_guard lock(mutex_);
-    if (filled_[fetchIndex]) return;
     entries_[fetchIndex] = std::move(entry);
-    filled_[fetchIndex] = true;
-    ++filledCount_;
-    if (filledCount_ == entries_.size()) allFilled_.notify_all();
+    if (++filledCount_ == entries_.size()) allFilled_.notify_all();
   }
 
   // Blocks until every slot is filled, then hands the entries over in fetch
@@ -68,7 +66,6 @@ class LoadPhase {
   std::mutex mutex_;
   std::condition_variable allFilled_;
   std::vector<LoadedImageEntry> entries_;  // by fetch index; guarded by mutex_
-  std::vector<bool> filled_;               // guarded by mutex_
   size_t filledCount_ = 0;                 // guarded by mutex_
 };
 

@@ -223,7 +223,6 @@ if [[ "$mode" == campaign ]]; then
       sleep 0.2
     done
   done
-  wait
   for target in "${targets[@]}"; do report_target "$target" || failed+=("$target"); done
 else
   for target in "${targets[@]}"; do

@@ -17,6 +17,7 @@
 #include "imaging/SimilarityScore.h"
 #include "imaging/UIImageOpenCV.h"
 #include "platform/foundation/PlatformSettings.h"
+#include "tools/samplelib/SampleMedia.h"
 
 namespace {
 
@@ -50,18 +51,10 @@ const NSDataPtr& photo(int which) {
   return photos[which];
 }
 
-// `jpeg` with an EXIF block that holds only the orientation, right after SOI.
-NSDataPtr withExifOrientation(const NSDataPtr& jpeg, uint8_t orientation) {
-  const uint8_t segment[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,
-                             'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00,  // little-endian TIFF
-                             0x01, 0x00,                                    // one entry
-                             0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00,  // orientation, SHORT, 1
-                             orientation, 0x00, 0x00, 0x00,
-                             0x00, 0x00, 0x00, 0x00};                       // no next IFD
-  std::vector<uint8_t> bytes(jpeg->bytes(), jpeg->bytes() + 2);
-  bytes.insert(bytes.end(), std::begin(segment), std::end(segment));
-  bytes.insert(bytes.end(), jpeg->bytes() + 2, jpeg->bytes() + jpeg->length());
-  return NSData::dataWithVector(std::move(bytes));
+// `jpeg` tagged with an EXIF orientation.
+NSDataPtr withExifOrientation(const NSDataPtr& jpeg, int orientation) {
+  const std::vector<uint8_t> bytes(jpeg->bytes(), jpeg->bytes() + jpeg->length());
+  return NSData::dataWithVector(withExif(bytes, {.orientation = orientation}));
 }
 
 const NSDataPtr& portraitPhoto(int which) {

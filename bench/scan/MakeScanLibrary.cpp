@@ -16,14 +16,13 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 #include <opencv2/core.hpp>
@@ -33,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/common/ToolCommandLine.h"
 #include "tools/samplelib/SampleMedia.h"
 
 namespace {
@@ -62,13 +62,6 @@ struct Options {
   std::vector<std::string> sources;
 };
 
-std::optional<int> parsePositive(std::string_view text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
-  return value;
-}
-
 // Returns the options, or an empty optional after printing why they are bad.
 std::optional<Options> parseOptions(int argc, char** argv) {
   Options options;
@@ -84,22 +77,23 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       return std::nullopt;
     }
     const std::string_view value = argv[++i];
+    constexpr int kMostInt = std::numeric_limits<int>::max();
+    int number = 0;
     bool good = false;
     if (arg == "--count") {
-      options.count = parsePositive(value);
-      good = options.count.has_value();
+      good = ToolCommandLine::parseNumber(value, number, 1, kMostInt);
+      options.count = number;
     } else if (arg == "--size") {
       const size_t x = value.find('x');
-      const auto width = x == std::string_view::npos ? std::nullopt : parsePositive(value.substr(0, x));
-      const auto height = x == std::string_view::npos ? std::nullopt : parsePositive(value.substr(x + 1));
-      good = width && height && *width >= 16 && *height >= 16;
-      if (good) options.width = *width, options.height = *height;
+      good = x != std::string_view::npos &&
+             ToolCommandLine::parseNumber(value.substr(0, x), options.width, 16, kMostInt) &&
+             ToolCommandLine::parseNumber(value.substr(x + 1), options.height, 16, kMostInt);
     } else if (arg == "--orientation") {
-      options.orientation = parsePositive(value);
-      good = options.orientation && *options.orientation <= 8;
+      good = ToolCommandLine::parseNumber(value, number, 1, 8);
+      options.orientation = number;
     } else if (arg == "--span-years") {
-      options.spanYears = parsePositive(value);
-      good = options.spanYears && *options.spanYears <= 100;
+      good = ToolCommandLine::parseNumber(value, number, 1, 100);
+      options.spanYears = number;
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i - 1]);
       return std::nullopt;

@@ -49,8 +49,6 @@
 #include "platform/host/RCTBridge.h"
 #include "platform/photos/PHAsset.h"
 #include "platform/photos/PHFetchResult.h"
-#include "platform/photos/PHImageManager.h"
-#include "platform/photos/PHPhotoLibrary.h"
 #include "platform/uikit/DecodedBitmapCache.h"
 #include "platform/uikit/UIImage.h"
 #include "tests/platform/host/FileBundleDelegate.h"

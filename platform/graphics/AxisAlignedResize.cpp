@@ -64,10 +64,7 @@ void AxisAlignedResize::draw(const CGImage& image, ContextPixels& target) const 
   const PixelLayout& imageLayout = image.layout();
   // An image laid out as the context is resized byte for byte, its extra
   // byte with it; any other is first brought into the context's model.
-  const bool sameBytes = imageLayout.model == targetLayout.model &&
-                         imageLayout.bytesPerPixel() == targetLayout.bytesPerPixel() &&
-                         imageLayout.colourOffset() == targetLayout.colourOffset() &&
-                         !targetLayout.hasAlpha();
+  const bool sameBytes = imageLayout.model == targetLayout.model && target.copiesByteForByte(imageLayout);
   cv::Mat source;
   PixelLayout sourceLayout;
   if (sameBytes) {

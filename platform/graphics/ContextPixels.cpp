@@ -14,15 +14,20 @@ cv::Mat ContextPixels::region(cv::Rect region) {
   return whole(region);
 }
 
+bool ContextPixels::copiesByteForByte(const PixelLayout& sourceLayout) const {
+  const PixelLayout& target = context_.layout();
+  return sourceLayout.bytesPerPixel() == target.bytesPerPixel() &&
+         sourceLayout.colourOffset() == target.colourOffset() && !target.hasAlpha();
+}
+
 void ContextPixels::copyOpaque(const cv::Mat& source, const PixelLayout& sourceLayout,
                                cv::Rect region) {
   cv::Mat destination = this->region(region);
-  const PixelLayout& target = context_.layout();
-  if (sourceLayout.bytesPerPixel() == target.bytesPerPixel() &&
-      sourceLayout.colourOffset() == target.colourOffset() && !target.hasAlpha()) {
+  if (copiesByteForByte(sourceLayout)) {
     source.copyTo(destination);  // same bytes, same places: a straight copy
     return;
   }
+  const PixelLayout& target = context_.layout();
   std::vector<int> fromTo;
   for (size_t c = 0; c < target.colourComponents; ++c) {
     fromTo.push_back(static_cast<int>(sourceLayout.colourOffset() + c));

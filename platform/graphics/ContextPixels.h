@@ -23,6 +23,10 @@ class ContextPixels {
   // out as `sourceLayout` says (colour in the context's model, no alpha).
   // The context's extra byte, if any, becomes opaque.
   void copyOpaque(const cv::Mat& source, const PixelLayout& sourceLayout, cv::Rect region);
+  // Whether copyOpaque takes such a source byte for byte, its extra byte
+  // with it: same pixel size, colour in the same place, and no alpha in the
+  // context to set.
+  bool copiesByteForByte(const PixelLayout& sourceLayout) const;
   // Source over destination: premultiplied colour plus the destination
   // weighted by the source's remaining transparency.
   void composite(const ColourPlanes& source, cv::Rect region);

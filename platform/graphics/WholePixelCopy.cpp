@@ -1,7 +1,5 @@
 #include "platform/graphics/WholePixelCopy.h"
 
-#include <cmath>
-
 namespace {
 
 // Moves whole pixels as `m` says: the moved pixels, whose top left lands

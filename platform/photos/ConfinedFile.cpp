@@ -74,7 +74,7 @@ UniqueFd openFileBelow(const std::string& folder, std::string_view relativePath)
     const bool last = slash == std::string_view::npos;
     const std::string component(
         relativePath.substr(start, last ? std::string_view::npos : slash - start));
-    if (component.empty() || component == "." || component == "..") {
+    if (!isEntryName(component)) {
       errno = ENOENT;
       return {};
     }

@@ -46,6 +46,13 @@ struct FileStamp {
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
+// Whether a path component can name an entry of its folder: not empty, "."
+// or "..". Opening a file below the folder and walking it refuse the same
+// steps by this one rule.
+inline bool isEntryName(std::string_view component) {
+  return !component.empty() && component != "." && component != "..";
+}
+
 // Opens the library folder itself (a link to it is followed: the setting
 // names the folder, and the confinement starts below it).
 UniqueFd openLibraryFolder(const std::string& folder);

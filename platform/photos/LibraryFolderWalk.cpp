@@ -31,8 +31,7 @@ void walk(UniqueFd folderFd, const std::string& prefix, int depth, std::vector<F
 }  // namespace
 
 WalkEntryKind classifyWalkEntry(int folderFd, const char* name, struct stat& info) {
-  const std::string_view view = name;
-  if (view.empty() || view == "." || view == "..") return WalkEntryKind::Skipped;
+  if (!isEntryName(name)) return WalkEntryKind::Skipped;
   if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return WalkEntryKind::Skipped;
   if (S_ISREG(info.st_mode)) return WalkEntryKind::ListedFile;
   if (S_ISDIR(info.st_mode)) return WalkEntryKind::Folder;

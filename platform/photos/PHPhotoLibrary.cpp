@@ -44,11 +44,6 @@ std::string_view fileNameOf(std::string_view relativePath) {
 PHPhotoLibrary::PHPhotoLibrary(std::string folder, NSTimeZone localZone)
     : folder_(std::move(folder)), localZone_(std::move(localZone)) {}
 
-std::shared_ptr<PHPhotoLibrary> PHPhotoLibrary::openLibrary(std::string folder) {
-  logUnlessFolder(folder);
-  return std::make_shared<PHPhotoLibrary>(std::move(folder), NSTimeZone::systemTimeZone());
-}
-
 std::shared_ptr<PHPhotoLibrary> PHPhotoLibrary::sharedPhotoLibrary() {
   const std::optional<PhotoLibrarySetting> setting = PlatformSettings::photoLibrary();
   SharedLibrary& current = shared();

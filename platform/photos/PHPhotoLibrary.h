@@ -42,10 +42,6 @@ class PHPhotoLibrary {
   // a readable folder.
   static std::shared_ptr<PHPhotoLibrary> sharedPhotoLibrary();
 
-  // A library over `folder`, independent of the shared one, reading capture
-  // times without an offset in the host's zone as it is now.
-  static std::shared_ptr<PHPhotoLibrary> openLibrary(std::string folder);
-
   const std::string& folder() const { return folder_; }
   // Every asset of the folder as it is now, ordered by localIdentifier.
   std::vector<PHAssetPtr> allAssets();

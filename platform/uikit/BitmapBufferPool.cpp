@@ -118,7 +118,7 @@ bool BitmapBufferPool::TakeOrder::operator()(const Slab* a, const Slab* b) const
   const bool aHasSpare = !a->spareSlots.empty();
   const bool bHasSpare = !b->spareSlots.empty();
   if (aHasSpare != bHasSpare) return aHasSpare;
-  if (a->inUse != b->inUse) return a->inUse > b->inUse;
+  if (a->inUse() != b->inUse()) return a->inUse() > b->inUse();
   if (a->lastGivenBack != b->lastGivenBack) return a->lastGivenBack > b->lastGivenBack;
   return std::less<const Slab*>()(a, b);
 }
@@ -152,8 +152,8 @@ BitmapBuffer BitmapBufferPool::take(size_t bytes) {
 
 BitmapBuffer BitmapBufferPool::takeSlot(Slab& slab) {
   const size_t capacity = slab.capacity;
-  auto takeable = takeable_.find(capacity);
-  if (takeable != takeable_.end()) takeable->second.erase(&slab);  // before its order changes
+  const auto takeable = takeable_.try_emplace(capacity).first;
+  takeable->second.erase(&slab);  // before its order changes
   if (slab.unusedEntry != unused_.end()) {
     unused_.erase(slab.unusedEntry);
     slab.unusedEntry = unused_.end();
@@ -169,11 +169,9 @@ BitmapBuffer BitmapBufferPool::takeSlot(Slab& slab) {
     slot = slab.handedOut++;
     knownZero = true;
   }
-  ++slab.inUse;
-  if (!slab.spareSlots.empty() || slab.handedOut < slab.slotCount) {
-    if (takeable == takeable_.end()) takeable = takeable_.try_emplace(capacity).first;
+  if (slab.inUse() < slab.slotCount) {
     takeable->second.insert(&slab);
-  } else if (takeable != takeable_.end() && takeable->second.empty()) {
+  } else if (takeable->second.empty()) {
     takeable_.erase(takeable);
   }
   return BitmapBuffer(this, slab.base + slot * capacity, capacity, knownZero);
@@ -203,11 +201,10 @@ void BitmapBufferPool::giveBack(uint8_t* data, size_t capacity) {
     auto& takeable = takeable_[capacity];
     takeable.erase(&slab);  // before its order changes
     slab.spareSlots.push_back(static_cast<size_t>(data - slab.base) / capacity);
-    --slab.inUse;
     slab.lastGivenBack = ++clock_;
     spareBytes_ += capacity;
     takeable.insert(&slab);
-    if (slab.inUse == 0) {
+    if (slab.inUse() == 0) {
       if (slab.spareSlots.size() * capacity > spareByteBound_) {
         unmappings.push_back(forget(slab));  // could never be kept: push nothing else out for it
       } else {

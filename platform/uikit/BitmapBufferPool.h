@@ -127,11 +127,13 @@ class BitmapBufferPool {
     size_t length;
     size_t capacity;
     size_t slotCount;
-    size_t inUse = 0;
     size_t handedOut = 0;            // slots [0, handedOut) have been handed out
     std::vector<size_t> spareSlots;  // given back, most recently last
     uint64_t lastGivenBack = 0;
-    UnusedSlabs::iterator unusedEntry;  // valid while inUse == 0
+    UnusedSlabs::iterator unusedEntry;  // valid while inUse() == 0
+
+    // Handed out and not given back since.
+    size_t inUse() const { return handedOut - spareSlots.size(); }
   };
   // The slab to take a slot from first: one with a spare slot, then the one
   // with the most slots in use, then the one most recently given a slot back.

@@ -30,7 +30,7 @@ void DecodedBitmapCache::keep(const CGImageRef& bitmap, CacheAdmission admission
   if (bytes > room) return;
   // Undrawn bitmaps never make room for a new image's.
   if (!drawing && used_ - drawnBytes_ + bytes > room) return;
-  trimLocked(bytes, /*drawnOnly=*/!drawing);
+  trimLocked(bytes, admission);
   recency_.push_front({bitmap, drawing});
   index_.emplace(bitmap.get(), recency_.begin());
   used_ += bytes;
@@ -87,7 +87,8 @@ size_t DecodedBitmapCache::reservedBytes() const {
 
 size_t DecodedBitmapCache::roomLocked() const { return budget_ > reserved_ ? budget_ - reserved_ : 0; }
 
-void DecodedBitmapCache::trimLocked(size_t incoming, bool drawnOnly) {
+void DecodedBitmapCache::trimLocked(size_t incoming, CacheAdmission admission) {
+  const bool drawnOnly = admission == CacheAdmission::ForNewImage;
   const size_t room = roomLocked();
   auto entry = recency_.end();
   while (used_ + incoming > room && entry != recency_.begin()) {

@@ -78,9 +78,9 @@ class DecodedBitmapCache {
 
   void applyBudgetLocked();
   size_t roomLocked() const;
-  // Lets go of least recently used bitmaps, drawn ones only where
-  // `drawnOnly`, until `used_ + incoming` fits the room.
-  void trimLocked(size_t incoming = 0, bool drawnOnly = false);
+  // Lets go of least recently used bitmaps, until `used_ + incoming` fits
+  // the room: any of them for a drawing, drawn ones only for a new image.
+  void trimLocked(size_t incoming = 0, CacheAdmission admission = CacheAdmission::ForDrawing);
   Recency::iterator eraseLocked(Recency::iterator entry);
 
   mutable std::mutex mutex_;

@@ -1,7 +1,5 @@
 #include "platform/uikit/ImageDecoding.h"
 
-#include <cstring>
-
 namespace {
 
 CGColorSpaceRef colourSpaceFor(DecodedPixels::Kind kind, const NSDataPtr& icc) {

@@ -12,10 +12,10 @@
 // already drawn (never pushing out one that is not); CGImage() answers that
 // bitmap while anyone holds it, and otherwise decodes again and has the
 // cache keep the result, letting the least recently used bitmaps go. The
-// stored bitmap
-// is never turned by the EXIF orientation; the orientation becomes the tag
-// (EXIF 1-8 -> Up, UpMirrored, Down, DownMirrored, LeftMirrored, Right,
-// RightMirrored, Left). Images made from data have scale 1.
+// stored bitmap is never turned by the EXIF orientation; the orientation
+// becomes the tag (EXIF 1-8 -> Up, UpMirrored, Down, DownMirrored,
+// LeftMirrored, Right, RightMirrored, Left). Images made from data have
+// scale 1.
 //
 // Decoded layouts: RGB photos 32 bits per pixel with the last byte skipped,
 // photos with alpha premultiplied last, gray photos 8 bits without alpha,

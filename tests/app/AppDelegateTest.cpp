@@ -10,7 +10,6 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIApplicationDelegateRegistry.h"
 #include "platform/uikit/UIColor.h"
-#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/support/ScratchFolder.h"
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -122,14 +123,12 @@ const ZonedPair kZonedPairs[] = {
 // could not answer: every difference starts from its own start instant.
 TEST(NSCalendarTest, DifferencesAcrossDaylightSavingAndMidnightInSeveralZones) {
   const NSDate unplaceable = NSDate::dateWithTimeIntervalSince1970(-1e15);
-  for (const char* zoneName : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kolkata",
-                               "Pacific/Apia", "UTC"}) {
-    ScopedTimeZone zone(zoneName);
+  // Grouped from the table itself, so a row of a new zone is never left out.
+  std::map<std::string_view, std::vector<const ZonedPair*>> pairsByZone;
+  for (const ZonedPair& c : kZonedPairs) pairsByZone[c.zone].push_back(&c);
+  for (auto& [zoneName, pairs] : pairsByZone) {
+    ScopedTimeZone zone(pairs.front()->zone);
     const NSCalendarPtr calendar = NSCalendar::calendarWithIdentifier(NSCalendarIdentifierGregorian);
-    std::vector<const ZonedPair*> pairs;
-    for (const ZonedPair& c : kZonedPairs) {
-      if (std::string_view(c.zone) == zoneName) pairs.push_back(&c);
-    }
     for (int round = 0; round < 2; ++round) {
       for (const ZonedPair* c : pairs) {
         const NSDate from = NSDate::dateWithTimeIntervalSince1970(c->from);
