@@ -1,5 +1,6 @@
 #include "platform/uikit/UIImage.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -7,6 +8,19 @@
 #include "platform/uikit/DecodedBitmapCache.h"
 #include "platform/uikit/ImageDecoding.h"
 #include "platform/uikit/ImageMetadata.h"
+
+namespace {
+
+std::atomic<uint64_t> decodes{0};
+
+CGImageRef countedDecode(const NSData& data, ImageFormat format, const NSDataPtr& iccProfile) {
+  decodes.fetch_add(1, std::memory_order_relaxed);
+  return decodeBitmap(data, format, iccProfile, UIImage::kMaxPixelCount);
+}
+
+}  // namespace
+
+uint64_t UIImage::decodeCount() { return decodes.load(std::memory_order_relaxed); }
 
 UIImageOrientation UIImageOrientationFromExif(int exifOrientation) {
   return static_cast<UIImageOrientation>(imageOrientationForExif(exifOrientation));
@@ -47,7 +61,7 @@ UIImagePtr UIImage::imageWithData(const NSDataPtr& data) {
   if (!format) return nullptr;
   const ImageMetadata metadata = readImageMetadata(*data, *format);
   auto recipe = std::make_shared<const DecodeRecipe>(DecodeRecipe{*format, metadata.iccProfile});
-  const CGImageRef decoded = decodeBitmap(*data, *format, metadata.iccProfile, kMaxPixelCount);
+  const CGImageRef decoded = countedDecode(*data, *format, metadata.iccProfile);
   if (!decoded) return nullptr;
   DecodedBitmapCache::shared().keep(decoded, CacheAdmission::ForNewImage);
   return UIImagePtr(new UIImage(data, std::move(recipe), decoded,
@@ -69,7 +83,7 @@ CGImageRef UIImage::CGImage() const {
   std::lock_guard lock(decodedMutex_);
   CGImageRef decoded = decoded_.lock();
   if (!decoded) {
-    decoded = decodeBitmap(*encoded_, recipe_->format, recipe_->iccProfile, kMaxPixelCount);
+    decoded = countedDecode(*encoded_, recipe_->format, recipe_->iccProfile);
     decoded_ = decoded;
   }
   DecodedBitmapCache::shared().keep(decoded, CacheAdmission::ForDrawing);

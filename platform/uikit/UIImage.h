@@ -23,6 +23,7 @@
 // the embedded ICC profile's where there is one that fits, sRGB otherwise.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,6 +66,10 @@ class UIImage {
   const NSDataPtr& encodedData() const { return encoded_; }
   // "<UIImage: 0x...> size {w, h} scale s orientation n", for logs.
   std::string description() const;
+
+  // How many times images made from data have decoded their pixels so far,
+  // process-wide; benchmarks and tests count decodes per photo with it.
+  static uint64_t decodeCount();
 
  protected:
   UIImage(CGImageRef bitmap, CGFloat scale, UIImageOrientation orientation);
