@@ -32,7 +32,8 @@ UIImagePtr smallImage() {
 
 void decodeDrawAndScore(const uint8_t* data, size_t size) {
   UIImagePtr image = UIImage::imageWithData(NSData::dataWithBytes(data, size));
-  if (!image) return;
+  // Making the image reads only the header; the pixels decode at first use.
+  if (!image || !image->CGImage()) return;
   // A few bytes can declare a legitimately large canvas (a GIF of one pixel
   // on a 65000 x 250 screen); drawing that under coverage instrumentation
   // takes tens of seconds and teaches the fuzzer nothing that a small canvas

@@ -4,9 +4,10 @@
 //
 // calculateSimilarity scores how alike two images are: the L2 norm of the
 // difference of their RGB matrices (UIImageOpenCV.h) divided by the pixel
-// count, as a double; sizeMismatchScore when the matrices would differ in
-// rows or columns or either would be empty; missingImageScore when an image
-// is null or its bitmap cannot be had again. It may run on many threads at
+// count, as a double; missingImageScore when an image is null or its bitmap
+// cannot be had (a body that does not decode); otherwise sizeMismatchScore
+// when the matrices would differ in rows or columns or either would be
+// empty. It may run on many threads at
 // once and caches nothing: each call reads both images' pixels anew (only
 // the platform's decoded bitmaps are reused), straight from the bitmaps
 // where drawing would only copy them (see SimilarityScore.h). OpenCV's
@@ -19,7 +20,7 @@
 // always null; the path logs "imageArray is empty" for no list or an empty
 // one, "matImage: <image>" for each image and "stitching..." before the
 // stitch step. List elements are images when they hold a UIImagePtr that is
-// not null; anything else is passed over. Callable from any thread.
+// not null and whose picture decodes; anything else is passed over. Callable from any thread.
 #pragma once
 
 #include <any>

@@ -29,7 +29,8 @@ UIImagePtr CVWrapper::processWithArray(const std::optional<std::vector<std::any>
   std::vector<cv::Mat> matrices;
   for (const std::any& element : *imageArray) {
     const auto* image = std::any_cast<UIImagePtr>(&element);
-    if (image == nullptr || !*image) continue;  // not an image: passed over
+    // Not an image, or one whose picture does not decode: passed over.
+    if (image == nullptr || !*image || !(*image)->CGImage()) continue;
     const UIImagePtr upright = rotateToImageOrientation(*image);
     cv::Mat matrix = upright ? CVMat3(*upright) : cv::Mat();
     NSLog("matImage: " + (*image)->description());

@@ -27,13 +27,14 @@ RgbRows colourRows(const UIImage& image, const CGImage& bitmap, cv::Size shape, 
 
 NSNumber similarityScore(const UIImagePtr& first, const UIImagePtr& second, ScorePath path) {
   if (!first || !second) return CVWrapper::missingImageScore();
-  const cv::Size shape = CVMatSize(*first);
-  if (shape.empty() || shape != CVMatSize(*second)) return CVWrapper::sizeMismatchScore();
-
+  // Both decodes settle before the shapes are compared: an image whose body
+  // does not decode is missing, whatever size its header promised.
   // Held to the end: the rows below may borrow the bitmaps' bytes.
   const CGImageRef firstBitmap = first->CGImage();
   const CGImageRef secondBitmap = second->CGImage();
   if (!firstBitmap || !secondBitmap) return CVWrapper::missingImageScore();
+  const cv::Size shape = CVMatSize(*first);
+  if (shape.empty() || shape != CVMatSize(*second)) return CVWrapper::sizeMismatchScore();
 
   PooledDrawing firstDrawing, secondDrawing;
   const RgbRows firstRows = colourRows(*first, *firstBitmap, shape, path, firstDrawing);

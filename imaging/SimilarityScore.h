@@ -2,12 +2,13 @@
 // (see CVWrapper.h for the score and its sentinels), with the choice of how
 // pixels are read left open to tests.
 //
-// The sentinels come before any pixel is read: sizeMismatchScore follows
-// from the two images' sizes alone (CVMatSize), so differently shaped images
-// are neither decoded nor drawn; missingImageScore answers for a null image
-// and for an image whose stored bitmap cannot be had again (a re-decode
-// that fails), which would otherwise draw as a blank matrix and look
-// identical to any other blank.
+// The sentinels come before any pixel is drawn: missingImageScore answers
+// for a null image and for an image whose stored bitmap cannot be had (a
+// body that does not decode, memory that cannot be had), which would
+// otherwise draw as a blank matrix and look identical to any other blank;
+// then, with both bitmaps settled, sizeMismatchScore follows from the two
+// images' sizes alone (CVMatSize), so differently shaped images are not
+// drawn.
 //
 // Nothing is cached: every call reads both images' pixels anew, at full
 // size. Thread-safe; OpenCV's allocation errors propagate.

@@ -54,6 +54,10 @@ cv::Mat CVMat(const UIImage& image) {
 
 void drawCVMat(const UIImage& image, cv::Mat& matrix) {
   const CGImageRef bitmap = image.CGImage();
+  if (!bitmap) {  // a picture that does not decode is no picture at all
+    matrix.release();
+    return;
+  }
   const CGColorSpaceRef space = CGImageGetColorSpace(bitmap);
   const CGSize size = image.size();
   const MatrixShape shape = shapeInPoints(size);
@@ -77,9 +81,10 @@ cv::Mat CVGrayscaleMat(const UIImage& image) {
   const CGSize size = image.size();
   const MatrixShape shape = shapeInPoints(size);
   cv::Mat matrix;
+  const CGImageRef bitmap = image.CGImage();
+  if (!bitmap) return matrix;
   matrix.create(shape.rows, shape.columns, CV_8UC1);
   if (matrix.empty()) return matrix;
-  const CGImageRef bitmap = image.CGImage();
   const CGContextRef context =
       contextOver(matrix, CGColorSpaceCreateDeviceGray(), kCGImageAlphaNone | kCGBitmapByteOrderDefault);
   drawOverEveryPixel(matrix, context, CGRectMake(0, 0, size.width, size.height), bitmap);

@@ -11,7 +11,8 @@
 //   CVMat3          CV_8UC3: red, green, blue (CVMat's first three bytes)
 //   CVGrayscaleMat  CV_8UC1: device gray
 // An image under one point wide or high gives a matrix with no columns or no
-// rows, returned without drawing or conversion.
+// rows, returned without drawing or conversion; an image whose stored bitmap
+// cannot be had (a body that does not decode) gives an empty matrix.
 //
 // Deterministic content: a matrix is zeroed before drawing unless the
 // drawing replaces every pixel of it (CGContextDrawImageReplacesEveryPixel),

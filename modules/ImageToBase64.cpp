@@ -42,7 +42,7 @@ PHImageManager::ResultHandler base64ImageDataHandler(std::shared_ptr<const Image
     try {
       if (!imageData) return resolveEmpty(resolve, "no image data for the photo " + identifier);
       UIImagePtr image = UIImage::imageWithData(imageData);
-      if (!image) return resolveEmpty(resolve, "the image data of the photo " + identifier + " do not decode");
+      if (!image || !image->CGImage()) return resolveEmpty(resolve, "the image data of the photo " + identifier + " do not decode");
       std::optional<std::string> text = module->encodeToBase64String(image);
       if (!text) return resolveEmpty(resolve, "the photo " + identifier + " cannot be encoded as JPEG");
       resolve(base64Result(std::move(*text)));

@@ -1,5 +1,6 @@
-// Decoding and scoring two 12-megapixel photos: imageWithData alone, the
-// first similarity of freshly decoded images, and repeated ones (with the
+// Decoding and scoring two 12-megapixel photos: imageWithData with the
+// first use that decodes its pixels, the first similarity of freshly decoded
+// images, and repeated ones (with the
 // decoded-bitmap cache on, and off so that each drawing decodes anew).
 //
 // Yardsticks: one cv::norm(NORM_L2) over two ready 12-megapixel RGB matrices
@@ -74,7 +75,7 @@ BENCHMARK(BM_NormOfReadyRgbMatrices)->Unit(benchmark::kMillisecond);
 
 void BM_ImageWithData(benchmark::State& state) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(UIImage::imageWithData(photo(0)));
+    benchmark::DoNotOptimize(UIImage::imageWithData(photo(0))->CGImage());
   }
 }
 BENCHMARK(BM_ImageWithData)->Unit(benchmark::kMillisecond);
@@ -84,6 +85,8 @@ void BM_FirstCalculateSimilarity(benchmark::State& state) {
     state.PauseTiming();
     const UIImagePtr first = UIImage::imageWithData(photo(0));
     const UIImagePtr second = UIImage::imageWithData(photo(1));
+    benchmark::DoNotOptimize(first->CGImage());
+    benchmark::DoNotOptimize(second->CGImage());
     state.ResumeTiming();
     benchmark::DoNotOptimize(CVWrapper::calculateSimilarity(first, second));
   }

@@ -47,49 +47,78 @@ bool readFrameRows(GifFileType* gif, int width, int height, std::vector<GifPixel
   return true;
 }
 
+using GifHandle = std::unique_ptr<GifFileType, void (*)(GifFileType*)>;
+
+// A GIF read up to its first frame's descriptor, the part both the size read
+// and the decoder need.
+struct FirstFrame {
+  GifHandle gif{nullptr, closeGif};
+  int transparentIndex = NO_TRANSPARENT_COLOR;
+  int screenWidth = 0;   // the logical screen, or the frame's where the
+  int screenHeight = 0;  // screen declares no size
+};
+
+std::optional<FirstFrame> readUpToFirstFrame(Reader& reader, size_t maxPixels) {
+  FirstFrame first;
+  int error = 0;
+  first.gif.reset(DGifOpen(&reader, readFromMemory, &error));
+  GifFileType* gif = first.gif.get();
+  if (!gif) return std::nullopt;
+
+  GifRecordType record;
+  do {
+    if (DGifGetRecordType(gif, &record) != GIF_OK) return std::nullopt;
+    if (record == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif, &code, &block) != GIF_OK) return std::nullopt;
+      while (block != nullptr) {
+        if (code == GRAPHICS_EXT_FUNC_CODE) {
+          GraphicsControlBlock control;
+          if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
+            first.transparentIndex = control.TransparentColor;
+          }
+        }
+        if (DGifGetExtensionNext(gif, &block) != GIF_OK) return std::nullopt;
+      }
+    }
+  } while (record != IMAGE_DESC_RECORD_TYPE && record != TERMINATE_RECORD_TYPE);
+  if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) != GIF_OK) return std::nullopt;
+
+  const GifImageDesc& frame = gif->Image;
+  first.screenWidth = gif->SWidth > 0 ? gif->SWidth : frame.Width;
+  first.screenHeight = gif->SHeight > 0 ? gif->SHeight : frame.Height;
+  if (!withinPixelLimit(first.screenWidth, first.screenHeight, maxPixels) ||
+      !withinPixelLimit(frame.Width, frame.Height, maxPixels)) {
+    return std::nullopt;
+  }
+  return first;
+}
+
 }  // namespace
+
+std::optional<PixelSize> readGIFSize(const NSData& data, size_t maxPixels) {
+  Reader reader{data};
+  const auto first = readUpToFirstFrame(reader, maxPixels);
+  if (!first) return std::nullopt;
+  return PixelSize{static_cast<size_t>(first->screenWidth), static_cast<size_t>(first->screenHeight)};
+}
 
 // The first frame only, placed on its logical screen; pixels outside the
 // frame and of the transparent colour are transparent.
 std::optional<DecodedPixels> decodeGIF(const NSData& data, size_t maxPixels) {
   Reader reader{data};
-  int error = 0;
-  const std::unique_ptr<GifFileType, void (*)(GifFileType*)> gif(
-      DGifOpen(&reader, readFromMemory, &error), closeGif);
-  if (!gif) return std::nullopt;
-
-  int transparentIndex = NO_TRANSPARENT_COLOR;
-  GifRecordType record;
-  do {
-    if (DGifGetRecordType(gif.get(), &record) != GIF_OK) return std::nullopt;
-    if (record == EXTENSION_RECORD_TYPE) {
-      int code = 0;
-      GifByteType* block = nullptr;
-      if (DGifGetExtension(gif.get(), &code, &block) != GIF_OK) return std::nullopt;
-      while (block != nullptr) {
-        if (code == GRAPHICS_EXT_FUNC_CODE) {
-          GraphicsControlBlock control;
-          if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
-            transparentIndex = control.TransparentColor;
-          }
-        }
-        if (DGifGetExtensionNext(gif.get(), &block) != GIF_OK) return std::nullopt;
-      }
-    }
-  } while (record != IMAGE_DESC_RECORD_TYPE && record != TERMINATE_RECORD_TYPE);
-  if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif.get()) != GIF_OK) return std::nullopt;
-
+  auto first = readUpToFirstFrame(reader, maxPixels);
+  if (!first) return std::nullopt;
+  GifFileType* gif = first->gif.get();
   const GifImageDesc frame = gif->Image;
-  const int screenWidth = gif->SWidth > 0 ? gif->SWidth : frame.Width;
-  const int screenHeight = gif->SHeight > 0 ? gif->SHeight : frame.Height;
-  if (!withinPixelLimit(screenWidth, screenHeight, maxPixels) ||
-      !withinPixelLimit(frame.Width, frame.Height, maxPixels)) {
-    return std::nullopt;
-  }
+  const int screenWidth = first->screenWidth;
+  const int screenHeight = first->screenHeight;
+  const int transparentIndex = first->transparentIndex;
   const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
   if (!colours) return std::nullopt;
   std::vector<GifPixelType> indices;
-  if (!readFrameRows(gif.get(), frame.Width, frame.Height, indices)) return std::nullopt;
+  if (!readFrameRows(gif, frame.Width, frame.Height, indices)) return std::nullopt;
 
   DecodedPixels pixels;
   const bool coversScreen = frame.Left == 0 && frame.Top == 0 && frame.Width == screenWidth &&

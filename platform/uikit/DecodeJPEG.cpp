@@ -4,29 +4,56 @@
 
 #include "platform/uikit/ImageDecoding.h"
 
-std::optional<DecodedPixels> decodeJPEG(const NSData& data, size_t maxPixels) {
-  const std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitDecompress(), tjDestroy);
-  if (!handle) return std::nullopt;
-  int width = 0, height = 0, subsampling = 0, colourspace = 0;
-  if (tjDecompressHeader3(handle.get(), data.bytes(), data.length(), &width, &height, &subsampling,
-                          &colourspace) != 0 ||
-      !withinPixelLimit(width, height, maxPixels)) {
+namespace {
+
+using Decompressor = std::unique_ptr<void, int (*)(tjhandle)>;
+
+struct JPEGHeader {
+  int width = 0;
+  int height = 0;
+  int colourspace = 0;
+};
+
+std::optional<JPEGHeader> readHeader(tjhandle handle, const NSData& data, size_t maxPixels) {
+  JPEGHeader header;
+  int subsampling = 0;
+  if (tjDecompressHeader3(handle, data.bytes(), data.length(), &header.width, &header.height, &subsampling,
+                          &header.colourspace) != 0 ||
+      !withinPixelLimit(header.width, header.height, maxPixels)) {
     return std::nullopt;
   }
+  return header;
+}
+
+}  // namespace
+
+std::optional<PixelSize> readJPEGSize(const NSData& data, size_t maxPixels) {
+  const Decompressor handle(tjInitDecompress(), tjDestroy);
+  if (!handle) return std::nullopt;
+  const auto header = readHeader(handle.get(), data, maxPixels);
+  if (!header) return std::nullopt;
+  return PixelSize{static_cast<size_t>(header->width), static_cast<size_t>(header->height)};
+}
+
+std::optional<DecodedPixels> decodeJPEG(const NSData& data, size_t maxPixels) {
+  const Decompressor handle(tjInitDecompress(), tjDestroy);
+  if (!handle) return std::nullopt;
+  const auto header = readHeader(handle.get(), data, maxPixels);
+  if (!header) return std::nullopt;
   DecodedPixels pixels;
   int pixelFormat = TJPF_RGBX;
-  if (colourspace == TJCS_GRAY) {
+  if (header->colourspace == TJCS_GRAY) {
     pixels.kind = DecodedPixels::Kind::Gray;
     pixelFormat = TJPF_GRAY;
-  } else if (colourspace == TJCS_CMYK || colourspace == TJCS_YCCK) {
+  } else if (header->colourspace == TJCS_CMYK || header->colourspace == TJCS_YCCK) {
     pixels.kind = DecodedPixels::Kind::CMYK;
     pixelFormat = TJPF_CMYK;
   }
-  pixels.width = static_cast<size_t>(width);
-  pixels.height = static_cast<size_t>(height);
+  pixels.width = static_cast<size_t>(header->width);
+  pixels.height = static_cast<size_t>(header->height);
   pixels.bytes.resize(pixels.width * pixels.height * static_cast<size_t>(tjPixelSize[pixelFormat]));
-  if (tjDecompress2(handle.get(), data.bytes(), data.length(), pixels.bytes.data(), width, 0,
-                    height, pixelFormat, 0) != 0 &&
+  if (tjDecompress2(handle.get(), data.bytes(), data.length(), pixels.bytes.data(), header->width, 0,
+                    header->height, pixelFormat, 0) != 0 &&
       tjGetErrorCode(handle.get()) != TJERR_WARNING) {
     // A warning (such as data ending early) still leaves a deterministic
     // partial picture; only a hard error refuses the image.

@@ -4,15 +4,33 @@
 
 #include "platform/uikit/ImageDecoding.h"
 
-std::optional<DecodedPixels> decodePNG(const NSData& data, size_t maxPixels) {
-  png_image image;
+namespace {
+
+// Reads the header into `image`; on success the caller frees it.
+bool beginRead(png_image& image, const NSData& data, size_t maxPixels) {
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, data.bytes(), data.length())) return std::nullopt;
+  if (!png_image_begin_read_from_memory(&image, data.bytes(), data.length())) return false;
   if (!withinPixelLimit(image.width, image.height, maxPixels)) {
     png_image_free(&image);
-    return std::nullopt;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<PixelSize> readPNGSize(const NSData& data, size_t maxPixels) {
+  png_image image;
+  if (!beginRead(image, data, maxPixels)) return std::nullopt;
+  const PixelSize size{image.width, image.height};
+  png_image_free(&image);
+  return size;
+}
+
+std::optional<DecodedPixels> decodePNG(const NSData& data, size_t maxPixels) {
+  png_image image;
+  if (!beginRead(image, data, maxPixels)) return std::nullopt;
   DecodedPixels pixels;
   const bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   const bool isColour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;

@@ -2,6 +2,12 @@
 
 #include "platform/uikit/ImageDecoding.h"
 
+std::optional<PixelSize> readWebPSize(const NSData& data, size_t maxPixels) {
+  WebPBitstreamFeatures features;
+  if (WebPGetFeatures(data.bytes(), data.length(), &features) != VP8_STATUS_OK) return std::nullopt;
+  return sizeWithinLimit(features.width, features.height, maxPixels);
+}
+
 std::optional<DecodedPixels> decodeWebP(const NSData& data, size_t maxPixels) {
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config) ||

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/uikit/ImageDecoding.h"
 
@@ -76,7 +77,9 @@ std::optional<DecodedPixels> decodeWithOpenCV(const NSData& data) {
     decoded = cv::imdecode(cv::Mat(1, static_cast<int>(data.length()), CV_8UC1,
                                    const_cast<uint8_t*>(data.bytes())),
                            cv::IMREAD_UNCHANGED);
-  } catch (const cv::Exception&) {
+  } catch (const cv::Exception& error) {
+    // Memory that could not be had says nothing about the data.
+    if (error.code == cv::Error::StsNoMem) throw std::bad_alloc();
     return std::nullopt;
   }
   if (decoded.empty()) return std::nullopt;
@@ -112,14 +115,24 @@ std::optional<DecodedPixels> decodeWithOpenCV(const NSData& data) {
 
 }  // namespace
 
-std::optional<DecodedPixels> decodeTIFF(const NSData& data, size_t maxPixels) {
+std::optional<PixelSize> readTIFFSize(const NSData& data, size_t maxPixels) {
   const auto size = tiffDimensions(data);
-  if (!size || !withinPixelLimit(size->width, size->height, maxPixels)) return std::nullopt;
+  if (!size) return std::nullopt;
+  return sizeWithinLimit(size->width, size->height, maxPixels);
+}
+
+std::optional<PixelSize> readBMPSize(const NSData& data, size_t maxPixels) {
+  const auto size = bmpDimensions(data);
+  if (!size) return std::nullopt;
+  return sizeWithinLimit(size->width, size->height, maxPixels);
+}
+
+std::optional<DecodedPixels> decodeTIFF(const NSData& data, size_t maxPixels) {
+  if (!readTIFFSize(data, maxPixels)) return std::nullopt;
   return decodeWithOpenCV(data);
 }
 
 std::optional<DecodedPixels> decodeBMP(const NSData& data, size_t maxPixels) {
-  const auto size = bmpDimensions(data);
-  if (!size || !withinPixelLimit(size->width, size->height, maxPixels)) return std::nullopt;
+  if (!readBMPSize(data, maxPixels)) return std::nullopt;
   return decodeWithOpenCV(data);
 }

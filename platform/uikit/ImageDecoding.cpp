@@ -35,6 +35,21 @@ void premultiplyRGBA(std::span<uint8_t> rgba) {
   }
 }
 
+std::optional<PixelSize> readPixelSize(const NSData& data, ImageFormat format, size_t maxPixels) {
+  switch (format) {
+    case MediaFormat::Jpeg: return readJPEGSize(data, maxPixels);
+    case MediaFormat::Png: return readPNGSize(data, maxPixels);
+    case MediaFormat::Gif: return readGIFSize(data, maxPixels);
+    case MediaFormat::WebP: return readWebPSize(data, maxPixels);
+    case MediaFormat::Heif:
+    case MediaFormat::Avif: return readHEIFSize(data, maxPixels);
+    case MediaFormat::Tiff: return readTIFFSize(data, maxPixels);
+    case MediaFormat::Bmp: return readBMPSize(data, maxPixels);
+    case MediaFormat::Movie: break;
+  }
+  return std::nullopt;
+}
+
 CGImageRef decodeBitmap(const NSData& data, ImageFormat format, const NSDataPtr& iccProfile,
                         size_t maxPixels) {
   std::optional<DecodedPixels> pixels;

@@ -1,12 +1,16 @@
 // Decoding of encoded photo data into bitmaps, for UIImage.
 //
-// Internal to uikit. Every decoder reads the declared dimensions first and
-// refuses (nullopt) an image of more than `maxPixels` pixels before it
-// allocates anything for the pixels, so a small file declaring a huge
-// picture costs nothing. Data that does not decode also gives nullopt; a
-// truncated file may decode partially, the same way every time. Decoders
-// never turn the picture by its orientation: the stored bitmap stays as
-// stored. All functions are thread-safe (no shared state).
+// Internal to uikit. Two steps per format: the size read tells the picture's
+// size in pixels from the header alone, without decoding the pixels, and is
+// the size of the bitmap that the decoder gives for the same data (a decoder
+// that gives any other size has failed). Both refuse (nullopt) a picture of
+// more than `maxPixels` pixels before anything is allocated for its pixels,
+// so a small file declaring a huge picture costs nothing. Data that does not
+// decode also gives nullopt; a truncated file may decode partially, the same
+// way every time. Decoders never turn the picture by its orientation: the
+// stored bitmap stays as stored. All functions are thread-safe (no shared
+// state); they throw std::bad_alloc only when memory for the pixels cannot
+// be had.
 #pragma once
 
 #include <span>
@@ -33,6 +37,13 @@ std::optional<ImageFormat> sniffImageFormat(const NSData& data);
 // Pixels as a decoder gives them, in one of the layouts photos decode to:
 // RGB with the last byte skipped, RGB with premultiplied alpha last, gray
 // without alpha, or CMYK without alpha.
+// A picture's size in pixels.
+struct PixelSize {
+  size_t width = 0;
+  size_t height = 0;
+  friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
 struct DecodedPixels {
   enum class Kind { RGBX, PremultipliedRGBA, Gray, CMYK };
   Kind kind = Kind::RGBX;
@@ -42,6 +53,14 @@ struct DecodedPixels {
   NSDataPtr iccProfile;        // when the decoder finds one itself
 };
 
+std::optional<PixelSize> readJPEGSize(const NSData& data, size_t maxPixels);
+std::optional<PixelSize> readPNGSize(const NSData& data, size_t maxPixels);
+std::optional<PixelSize> readGIFSize(const NSData& data, size_t maxPixels);
+std::optional<PixelSize> readWebPSize(const NSData& data, size_t maxPixels);
+std::optional<PixelSize> readHEIFSize(const NSData& data, size_t maxPixels);
+std::optional<PixelSize> readTIFFSize(const NSData& data, size_t maxPixels);
+std::optional<PixelSize> readBMPSize(const NSData& data, size_t maxPixels);
+
 std::optional<DecodedPixels> decodeJPEG(const NSData& data, size_t maxPixels);
 std::optional<DecodedPixels> decodePNG(const NSData& data, size_t maxPixels);
 std::optional<DecodedPixels> decodeGIF(const NSData& data, size_t maxPixels);
@@ -50,6 +69,10 @@ std::optional<DecodedPixels> decodeHEIF(const NSData& data, size_t maxPixels);
 // TIFF and BMP, through OpenCV's decoders.
 std::optional<DecodedPixels> decodeTIFF(const NSData& data, size_t maxPixels);
 std::optional<DecodedPixels> decodeBMP(const NSData& data, size_t maxPixels);
+
+// The picture's size by the size read of `format`'s decoder; nullopt for a
+// video.
+std::optional<PixelSize> readPixelSize(const NSData& data, ImageFormat format, size_t maxPixels);
 
 // Decodes `data` and makes the bitmap, in the colour space of `iccProfile`
 // when it suits the pixels (else sRGB, device gray or device CMYK). Null
@@ -62,5 +85,9 @@ CGImageRef decodeBitmap(const NSData& data, ImageFormat format, const NSDataPtr&
 inline bool withinPixelLimit(uint64_t width, uint64_t height, size_t maxPixels) {
   return width > 0 && height > 0 && width <= maxPixels && height <= maxPixels &&
          width * height <= maxPixels;
+}
+inline std::optional<PixelSize> sizeWithinLimit(uint64_t width, uint64_t height, size_t maxPixels) {
+  if (!withinPixelLimit(width, height, maxPixels)) return std::nullopt;
+  return PixelSize{static_cast<size_t>(width), static_cast<size_t>(height)};
 }
 void premultiplyRGBA(std::span<uint8_t> rgba);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "platform/media/ExifOrientation.h"
 #include "platform/uikit/DecodedBitmapCache.h"
@@ -26,7 +27,7 @@ UIImageOrientation UIImageOrientationFromExif(int exifOrientation) {
   return static_cast<UIImageOrientation>(imageOrientationForExif(exifOrientation));
 }
 
-// What it takes to decode an image made from data once more.
+// What it takes to decode an image made from data.
 struct UIImage::DecodeRecipe {
   ImageFormat format;
   NSDataPtr iccProfile;
@@ -39,15 +40,14 @@ UIImage::UIImage(CGImageRef bitmap, CGFloat scale, UIImageOrientation orientatio
       scale_(std::isfinite(scale) && scale > 0 ? scale : 1.0),
       orientation_(orientation) {}
 
-UIImage::UIImage(NSDataPtr encoded, std::shared_ptr<const DecodeRecipe> recipe,
-                 const CGImageRef& decoded, UIImageOrientation orientation)
+UIImage::UIImage(NSDataPtr encoded, DecodeRecipe recipe, size_t pixelWidth, size_t pixelHeight,
+                 UIImageOrientation orientation)
     : encoded_(std::move(encoded)),
-      recipe_(std::move(recipe)),
-      pixelWidth_(decoded->width()),
-      pixelHeight_(decoded->height()),
+      recipe_(std::make_unique<const DecodeRecipe>(std::move(recipe))),
+      pixelWidth_(pixelWidth),
+      pixelHeight_(pixelHeight),
       scale_(1.0),
-      orientation_(orientation),
-      decoded_(decoded) {}
+      orientation_(orientation) {}
 
 UIImage::~UIImage() {
   // Nothing else can draw this image's decoded bitmap again, so the cache
@@ -59,13 +59,11 @@ UIImagePtr UIImage::imageWithData(const NSDataPtr& data) {
   if (!data) return nullptr;
   const auto format = sniffImageFormat(*data);
   if (!format) return nullptr;
-  const ImageMetadata metadata = readImageMetadata(*data, *format);
-  auto recipe = std::make_shared<const DecodeRecipe>(DecodeRecipe{*format, metadata.iccProfile});
-  const CGImageRef decoded = countedDecode(*data, *format, metadata.iccProfile);
-  if (!decoded) return nullptr;
-  DecodedBitmapCache::shared().keep(decoded, CacheAdmission::ForNewImage);
-  return UIImagePtr(new UIImage(data, std::move(recipe), decoded,
-                                UIImageOrientationFromExif(metadata.exifOrientation)));
+  const auto size = readPixelSize(*data, *format, kMaxPixelCount);
+  if (!size) return nullptr;
+  ImageMetadata metadata = readImageMetadata(*data, *format);
+  return UIImagePtr(new UIImage(data, DecodeRecipe{*format, std::move(metadata.iccProfile)}, size->width,
+                                size->height, UIImageOrientationFromExif(metadata.exifOrientation)));
 }
 
 UIImagePtr UIImage::imageWithCGImage(const CGImageRef& bitmap) {
@@ -78,12 +76,24 @@ UIImagePtr UIImage::initWithCGImage(const CGImageRef& bitmap, CGFloat scale,
   return UIImagePtr(new UIImage(bitmap, scale, orientation));
 }
 
-CGImageRef UIImage::CGImage() const {
-  if (bitmap_) return bitmap_;
+CGImageRef UIImage::CGImage() const { return bitmap_ ? bitmap_ : decodedBitmap(); }
+
+CGImageRef UIImage::decodedBitmap() const {
   std::lock_guard lock(decodedMutex_);
+  if (bodyRefused_) return nullptr;
   CGImageRef decoded = decoded_.lock();
   if (!decoded) {
-    decoded = countedDecode(*encoded_, recipe_->format, recipe_->iccProfile);
+    try {
+      decoded = countedDecode(*encoded_, recipe_->format, recipe_->iccProfile);
+    } catch (const std::bad_alloc&) {
+      return nullptr;  // not the data's fault: the next use tries again
+    }
+    // The size was promised when the image was made; a bitmap of another
+    // size would break every caller that sized its matrices by it.
+    if (!decoded || decoded->width() != pixelWidth_ || decoded->height() != pixelHeight_) {
+      bodyRefused_ = true;
+      return nullptr;
+    }
     decoded_ = decoded;
   }
   DecodedBitmapCache::shared().keep(decoded, CacheAdmission::ForDrawing);

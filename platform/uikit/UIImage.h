@@ -5,17 +5,21 @@
 // handle is "no image". Thread-safe: any method may be called from any
 // thread, also at once on the same image.
 //
-// Images made from data (imageWithData) decode fully when made, so data that
-// does not decode, or that declares more than kMaxPixelCount pixels, gives no
-// image. They keep their encoded bytes and leave the decoded bitmap in the
-// process-wide DecodedBitmapCache where room can be made among bitmaps
-// already drawn (never pushing out one that is not); CGImage() answers that
-// bitmap while anyone holds it, and otherwise decodes again and has the
-// cache keep the result, letting the least recently used bitmaps go. The
-// stored bitmap is never turned by the EXIF orientation; the orientation
-// becomes the tag (EXIF 1-8 -> Up, UpMirrored, Down, DownMirrored,
-// LeftMirrored, Right, RightMirrored, Left). Images made from data have
-// scale 1.
+// Images made from data (imageWithData) read only what tells the picture
+// (format, pixel size, EXIF orientation, embedded profile) and keep the
+// encoded bytes; data whose header does not read, or that declares more
+// than kMaxPixelCount pixels, gives no image. The pixels are decoded at
+// their first use (CGImage(), which every drawing, score and encoding goes
+// through), once even when several threads ask at once: the later ones wait
+// for that decode. A body that does not decode to a bitmap of the header's
+// size is remembered, and every later use answers as for no image (CGImage()
+// null); memory that cannot be had is not remembered, so the next use tries
+// again. The decoded bitmap stays while anyone holds it and, beside that, in
+// the process-wide DecodedBitmapCache, which keeps what was drawn lately;
+// once both let go, the next use decodes again. The stored bitmap is never
+// turned by the EXIF orientation; the orientation becomes the tag (EXIF 1-8
+// -> Up, UpMirrored, Down, DownMirrored, LeftMirrored, Right, RightMirrored,
+// Left). Images made from data have scale 1.
 //
 // Decoded layouts: RGB photos 32 bits per pixel with the last byte skipped,
 // photos with alpha premultiplied last, gray photos 8 bits without alpha,
@@ -42,7 +46,8 @@ class UIImage {
   static constexpr size_t kMaxPixelCount = 100'000'000;
 
   // JPEG, PNG, WebP, HEIC/HEIF, TIFF, GIF (first frame) or BMP; null when
-  // the data is absent, unknown, undecodable or too large.
+  // the data is absent, of no known format, has a header that does not read
+  // or declares a picture that is too large. Decodes nothing.
   static UIImagePtr imageWithData(const NSDataPtr& data);
   // Scale 1, upright. Null when `bitmap` is null.
   static UIImagePtr imageWithCGImage(const CGImageRef& bitmap);
@@ -54,8 +59,9 @@ class UIImage {
 
   virtual ~UIImage();
 
-  // The stored bitmap; null only if an image made from data can no longer
-  // be decoded (memory exhausted).
+  // The stored bitmap, decoded now if it must be; null for an image made
+  // from data whose body does not decode, or while memory for it cannot be
+  // had.
   CGImageRef CGImage() const;
   CGFloat scale() const { return scale_; }
   UIImageOrientation imageOrientation() const { return orientation_; }
@@ -76,17 +82,21 @@ class UIImage {
 
  private:
   struct DecodeRecipe;
-  UIImage(NSDataPtr encoded, std::shared_ptr<const DecodeRecipe> recipe, const CGImageRef& decoded,
+  UIImage(NSDataPtr encoded, DecodeRecipe recipe, size_t pixelWidth, size_t pixelHeight,
           UIImageOrientation orientation);
+  // CGImage() of an image made from data.
+  CGImageRef decodedBitmap() const;
 
   const CGImageRef bitmap_;  // images made over a bitmap; null for data-made
   const NSDataPtr encoded_;  // images made from data
-  const std::shared_ptr<const DecodeRecipe> recipe_;
+  const std::unique_ptr<const DecodeRecipe> recipe_;  // images made from data
   const size_t pixelWidth_;
   const size_t pixelHeight_;
   const CGFloat scale_;
   const UIImageOrientation orientation_;
 
+  // Held while decoding, so that draws that run at once share one decode.
   mutable std::mutex decodedMutex_;
   mutable std::weak_ptr<const ::CGImage> decoded_;  // guarded by decodedMutex_
+  mutable bool bodyRefused_ = false;                 // guarded by decodedMutex_
 };

@@ -77,7 +77,8 @@ class BrokenLibraryModuleTest : public ModuleTest {
       const size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
       std::fclose(file);
       bytes.resize(read);
-      if (UIImage::imageWithData(NSData::dataWithVector(std::move(bytes)))) ++count;
+      const UIImagePtr image = UIImage::imageWithData(NSData::dataWithVector(std::move(bytes)));
+      if (image && image->CGImage()) ++count;
     }
     return count;
   }

@@ -64,7 +64,8 @@ class BrokenLibraryPlatformTest : public ::testing::Test {
           assets[i], nullptr, [this, i](NSDataPtr data, std::string, int, Value) {
             Answer answer;
             answer.hadData = data != nullptr;
-            if (UIImagePtr image = UIImage::imageWithData(data)) {
+            // Decoded: an image whose picture can be had.
+            if (UIImagePtr image = UIImage::imageWithData(data); image && image->CGImage()) {
               answer.decoded = true;
               cv::Mat rgb = CVMat3(*image);
               answer.selfScore = CVWrapper::calculateSimilarity(image, image).doubleValue();

@@ -43,6 +43,16 @@ TEST(CVWrapperPanoramaTest, OnlyImagesAreRedrawnUprightAndStored) {
   EXPECT_EQ(stored[0].cols, 4);
 }
 
+TEST(CVWrapperPanoramaTest, AnImageWhosePictureDoesNotDecodeIsPassedOverLikeAMissingOne) {
+  const auto image = imageOf(solidBitmap(6, 4, {1, 2, 3}));
+  const UIImagePtr undecodable = undecodableImage(8, 6);
+  ASSERT_NE(undecodable, nullptr);
+  LogCapture capture;
+  EXPECT_EQ(CVWrapper::processWithArray(std::vector<std::any>{undecodable, image}), nullptr);
+  EXPECT_EQ(linesOf(capture), (std::vector<std::string>{matImageLine(image), "stitching..."}));
+  EXPECT_EQ(stitchInputsSnapshot().size(), 1u);
+}
+
 TEST(CVWrapperPanoramaTest, ListWithoutImagesStitchesNothing) {
   stitchImages({cv::Mat(2, 2, CV_8UC3)});
   LogCapture capture;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/uikit/UIImage.h"
+#include "tests/platform/uikit/ImageFixtures.h"
 
 using Rgb = std::array<uint8_t, 3>;
 
@@ -27,6 +28,13 @@ CGImageRef rgbBitmap(size_t width, size_t height, PixelFunction pixel,
 
 inline CGImageRef solidBitmap(size_t width, size_t height, Rgb colour) {
   return rgbBitmap(width, height, [&](size_t, size_t) { return colour; });
+}
+
+// An image made from a JPEG whose header reads but whose body does not
+// decode.
+inline UIImagePtr undecodableImage(int width, int height) {
+  const auto pixels = fixtures::twoToneRgb(width, height, {200, 10, 20}, {5, 30, 220});
+  return UIImage::imageWithData(fixtures::withoutQuantisationTables(fixtures::jpegRgb(pixels, width, height)));
 }
 
 inline UIImagePtr imageOf(const CGImageRef& bitmap, double scale = 1,

@@ -202,8 +202,8 @@ class CacheOff {
   ScopedBitmapCacheBudget budget_{0};
 };
 
-// An image made from JPEG bytes that the test can spoil after the first
-// decode, so that decoding it again fails.
+// An image made from JPEG bytes that the test can spoil after the image is
+// made, so that decoding its body fails.
 struct SpoilableImage {
   std::shared_ptr<std::vector<uint8_t>> bytes;
   UIImagePtr image;
@@ -219,7 +219,7 @@ struct SpoilableImage {
 
 }  // namespace
 
-TEST(SimilarityScoreTest, BitmapThatCannotBeDecodedAgainIsAMissingImage) {
+TEST(SimilarityScoreTest, ImageWhoseBodyDoesNotDecodeIsAMissingImage) {
   const CacheOff cacheOff;
   SpoilableImage first = SpoilableImage::make(40, 30, 1);
   SpoilableImage second = SpoilableImage::make(40, 30, 2);
@@ -236,8 +236,10 @@ TEST(SimilarityScoreTest, BitmapThatCannotBeDecodedAgainIsAMissingImage) {
     EXPECT_TRUE(sameBits(similarityScore(first.image, second.image, path), CVWrapper::missingImageScore()));
     EXPECT_TRUE(sameBits(similarityScore(first.image, first.image, path), CVWrapper::missingImageScore()));
     EXPECT_TRUE(sameBits(similarityScore(healthy, second.image, path), CVWrapper::missingImageScore()));
-    // The shapes alone settle a mismatch; nothing is decoded for it.
-    EXPECT_TRUE(sameBits(similarityScore(portrait.image, healthy, path), CVWrapper::sizeMismatchScore()));
+    // Missing before mismatched: the portrait's header promised a size, but
+    // its body gives no picture at all.
+    EXPECT_TRUE(sameBits(similarityScore(portrait.image, healthy, path), CVWrapper::missingImageScore()));
+    EXPECT_TRUE(sameBits(similarityScore(healthy, portrait.image, path), CVWrapper::missingImageScore()));
   }
 }
 

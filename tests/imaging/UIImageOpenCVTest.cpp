@@ -59,6 +59,17 @@ TEST(UIImageOpenCVTest, UnderOnePointGivesAnEmptyUnconvertedMatrix) {
   EXPECT_TRUE(CVGrayscaleMat(*image).empty());
 }
 
+TEST(UIImageOpenCVTest, APictureThatDoesNotDecodeGivesEmptyMatrices) {
+  const UIImagePtr image = undecodableImage(40, 30);
+  ASSERT_NE(image, nullptr);
+  cv::Mat reused(30, 40, CV_8UC4, cv::Scalar::all(7));
+  drawCVMat(*image, reused);
+  for (const cv::Mat& matrix : {CVMat(*image), CVMat3(*image), CVGrayscaleMat(*image), reused}) {
+    EXPECT_TRUE(matrix.empty());
+    EXPECT_EQ(matrix.total(), 0u);
+  }
+}
+
 TEST(UIImageOpenCVTest, ChannelsHoldTheImagesOwnComponentValues) {
   const Rgb colour{10, 20, 30};
   // An RGB space other than sRGB: the values are taken as they are.

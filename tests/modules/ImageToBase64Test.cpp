@@ -10,6 +10,7 @@
 #include "modules/RCTOpenCvModule.h"
 #include "platform/foundation/NSData.h"
 #include "platform/uikit/UIImage.h"
+#include "tests/platform/uikit/ImageFixtures.h"
 #include "tests/support/ModuleTestSupport.h"
 
 namespace {
@@ -95,6 +96,9 @@ TEST_F(ImageToBase64Test, TheFirstIdItemNamesThePhotoAndEveryFailureAnswersAnEmp
   writePng("b.png", picture(2));
   writeJpeg("album/p.jpg", picture(3));
   writeFile("broken.jpg", "this is not a JPEG");
+  const NSDataPtr undecodable = fixtures::withoutQuantisationTables(fixtures::jpegRgb(
+      fixtures::twoToneRgb(16, 12, {200, 0, 0}, {0, 0, 200}), 16, 12));
+  writeFile("undecodable.jpg", std::string(undecodable->bytes(), undecodable->bytes() + undecodable->length()));
   writeVideo("clip.mp4", 1'600'000'000);
 
   const std::string noIdentifier = "no photo identifier";
@@ -121,6 +125,7 @@ TEST_F(ImageToBase64Test, TheFirstIdItemNamesThePhotoAndEveryFailureAnswersAnEmp
       {"{assetPath: 'ph://asset?id=../library/a.jpg'}", "", noAsset + " ../library/a.jpg"},
       {"{assetPath: 'ph://asset?id=clip.mp4'}", "", "no image data for the photo clip.mp4"},
       {"{assetPath: 'ph://asset?id=broken.jpg'}", "", "the image data of the photo broken.jpg do not decode"},
+      {"{assetPath: 'ph://asset?id=undecodable.jpg'}", "", "the image data of the photo undecodable.jpg do not decode"},
   };
   std::vector<std::string> options;
   for (const auto& c : cases) options.push_back(c.options);

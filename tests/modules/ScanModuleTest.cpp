@@ -19,6 +19,7 @@
 #include "platform/foundation/PlatformSettings.h"
 #include "platform/host/RCTCompletions.h"
 #include "tests/support/ModuleTestSupport.h"
+#include "tests/platform/uikit/ImageFixtures.h"
 #include "tests/support/ScopedTimeZone.h"
 
 namespace {
@@ -34,6 +35,13 @@ std::string numberedName(const char* prefix, size_t number, const char* suffix =
   name += std::to_string(number);
   name += suffix;
   return name;
+}
+
+// A JPEG of `picture` whose header reads but whose body does not decode.
+std::string undecodableJpeg(const SamplePicture& picture) {
+  const std::vector<uint8_t> jpeg = encodeJpeg(picture, 90);
+  const NSDataPtr broken = fixtures::withoutQuantisationTables(NSData::dataWithVector(jpeg));
+  return std::string(broken->bytes(), broken->bytes() + broken->length());
 }
 
 // Collects what a result callback is called with.
@@ -153,6 +161,7 @@ TEST_F(ScanModuleTest, LoadsTheNewestPhotosUpToTheCount) {
 }
 
 TEST_F(ScanModuleTest, ScoresRealPhotosAndClassifiesThem) {
+  enum class SecondFile { Png, NotAPicture, BodyDoesNotDecode };
   // Each case is a pair of photos ten days away from every other case, so
   // only the pair itself is compared. Lossless pictures make scores exact:
   // the L2 norm of the difference over the pixel count.
@@ -160,7 +169,7 @@ TEST_F(ScanModuleTest, ScoresRealPhotosAndClassifiesThem) {
     const char* name;
     SamplePicture first;
     SamplePicture second;
-    bool secondIsBroken;
+    SecondFile secondFile;
     Value similarity;
     bool duplicate;
     bool similar;
@@ -169,22 +178,29 @@ TEST_F(ScanModuleTest, ScoresRealPhotosAndClassifiesThem) {
   const SamplePicture square = solidPicture(100, 100, 90, 120, 10);
   const SamplePicture large = solidPicture(1000, 1000, 90, 120, 150);
   const Case cases[] = {
-      {"identical", small, small, false, 0.0, true, false},
-      {"one channel off by 100 in 100x50: exactly 0.02", small, withOnePixelChanged(small, 1, 100), false, 0.02,
-       false, false},
-      {"one channel off by 190 in 100x100: 0.019", square, withOnePixelChanged(square, 2, 190), false, 0.019, false, true},
-      {"one channel off by 1 in 1000x1000: 0.000001", large, withOnePixelChanged(large, 0, 1), false, 0.000001,
-       false, true},
-      {"different sizes", small, square, false, 1.0e8, false, false},
-      {"no image", small, {}, true, int64_t{9999999999}, false, false},
+      {"identical", small, small, SecondFile::Png, 0.0, true, false},
+      {"one channel off by 100 in 100x50: exactly 0.02", small, withOnePixelChanged(small, 1, 100), SecondFile::Png,
+       0.02, false, false},
+      {"one channel off by 190 in 100x100: 0.019", square, withOnePixelChanged(square, 2, 190), SecondFile::Png,
+       0.019, false, true},
+      {"one channel off by 1 in 1000x1000: 0.000001", large, withOnePixelChanged(large, 0, 1), SecondFile::Png,
+       0.000001, false, true},
+      {"different sizes", small, square, SecondFile::Png, 1.0e8, false, false},
+      {"no image", small, {}, SecondFile::NotAPicture, int64_t{9999999999}, false, false},
+      // Its header tells another size, but a picture that does not decode
+      // is missing, not mismatched.
+      {"a body that does not decode", small, square, SecondFile::BodyDoesNotDecode, int64_t{9999999999}, false,
+       false},
   };
   for (size_t k = 0; k < std::size(cases); ++k) {
     const int64_t time = kBaseTime + static_cast<int64_t>(k) * 10 * kDay;
     writePng(numberedName("c", k, "a.png"), cases[k].first, time);
-    if (cases[k].secondIsBroken) {
-      writeFile(numberedName("c", k, "b.jpg"), "not a picture", time);
-    } else {
-      writePng(numberedName("c", k, "b.png"), cases[k].second, time);
+    switch (cases[k].secondFile) {
+      case SecondFile::Png: writePng(numberedName("c", k, "b.png"), cases[k].second, time); break;
+      case SecondFile::NotAPicture: writeFile(numberedName("c", k, "b.jpg"), "not a picture", time); break;
+      case SecondFile::BodyDoesNotDecode:
+        writeFile(numberedName("c", k, "b.jpg"), undecodableJpeg(cases[k].second), time);
+        break;
     }
   }
 

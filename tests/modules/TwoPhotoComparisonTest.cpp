@@ -12,6 +12,7 @@
 #include "imaging/CVWrapper.h"
 #include "platform/foundation/NSData.h"
 #include "platform/uikit/UIImage.h"
+#include "tests/platform/uikit/ImageFixtures.h"
 #include "tests/support/ModuleTestSupport.h"
 
 namespace {
@@ -62,6 +63,10 @@ TEST_F(TwoPhotoComparisonTest, ScoresAsTheImageLayerDoesWithOnePairOfLogLinesEac
   writeJpeg("b.jpg", picture(2));
   writePng("small.png", picture(1, 16, 12));
   writeFile("broken.jpg", "this is not a JPEG");
+  // Its header reads and tells another size; its body does not decode.
+  const NSDataPtr undecodable = fixtures::withoutQuantisationTables(fixtures::jpegRgb(
+      fixtures::twoToneRgb(16, 12, {200, 0, 0}, {0, 0, 200}), 16, 12));
+  writeFile("undecodable.jpg", std::string(undecodable->bytes(), undecodable->bytes() + undecodable->length()));
   struct Case {
     std::string first;
     std::string second;
@@ -74,6 +79,7 @@ TEST_F(TwoPhotoComparisonTest, ScoresAsTheImageLayerDoesWithOnePairOfLogLinesEac
       {"broken.jpg", "a.jpg", "3 " + kMissing},          // does not decode
       {"a.jpg", "nowhere.jpg", "4 " + kMissing},         // names no asset
       {"../a.jpg", "/etc/passwd", "5 " + kMissing},      // never a path
+      {"undecodable.jpg", "a.jpg", "6 " + kMissing},     // missing, not mismatched
   };
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const auto& c : cases) pairs.emplace_back(quoted(c.first), quoted(c.second));

@@ -67,6 +67,21 @@ NSDataPtr withExifOrientation(const NSDataPtr& jpeg, int orientation) {
   return NSData::dataWithVector(std::move(bytes));
 }
 
+NSDataPtr withoutQuantisationTables(const NSDataPtr& jpeg) {
+  const uint8_t* bytes = jpeg->bytes();
+  std::vector<uint8_t> kept(bytes, bytes + 2);  // SOI
+  size_t at = 2;
+  // Segments up to the scan; each is FF, its marker, and a big-endian
+  // length that counts itself.
+  while (at + 4 <= jpeg->length() && bytes[at] == 0xFF && bytes[at + 1] != 0xDA) {
+    const size_t length = 2 + (size_t{bytes[at + 2]} << 8 | bytes[at + 3]);
+    if (bytes[at + 1] != 0xDB) kept.insert(kept.end(), bytes + at, bytes + at + length);
+    at += length;
+  }
+  kept.insert(kept.end(), bytes + at, bytes + jpeg->length());
+  return NSData::dataWithVector(std::move(kept));
+}
+
 NSDataPtr encodeWithOpenCV(const char* extension, const std::vector<uint8_t>& pixels, int width,
                            int height, int channels) {
   cv::Mat image(height, width, CV_8UC(channels), const_cast<uint8_t*>(pixels.data()));
@@ -117,6 +132,14 @@ NSDataPtr gifIndexed(const std::vector<uint8_t>& indices, int width, int height,
   }
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
+  return NSData::dataWithVector(std::move(bytes));
+}
+
+NSDataPtr withGifScreen(const NSDataPtr& gif, uint16_t width, uint16_t height) {
+  std::vector<uint8_t> bytes(gif->bytes(), gif->bytes() + gif->length());
+  // The logical screen descriptor follows the 6-byte signature, little endian.
+  bytes[6] = static_cast<uint8_t>(width), bytes[7] = static_cast<uint8_t>(width >> 8);
+  bytes[8] = static_cast<uint8_t>(height), bytes[9] = static_cast<uint8_t>(height >> 8);
   return NSData::dataWithVector(std::move(bytes));
 }
 

@@ -22,12 +22,18 @@ NSDataPtr jpegCmyk(const std::vector<uint8_t>& cmyk, int width, int height);
 // `jpeg` with an EXIF block holding only the orientation.
 NSDataPtr withExifOrientation(const NSDataPtr& jpeg, int orientation);
 
+// `jpeg` without its quantisation tables (DQT segments): the header still
+// reads, but the body does not decode.
+NSDataPtr withoutQuantisationTables(const NSDataPtr& jpeg);
+
 // Through OpenCV's encoders: ".png", ".tiff", ".bmp". RGBA gives alpha.
 NSDataPtr encodeWithOpenCV(const char* extension, const std::vector<uint8_t>& pixels, int width,
                            int height, int channels);
 NSDataPtr webpLossless(const std::vector<uint8_t>& rgba, int width, int height);
 NSDataPtr gifIndexed(const std::vector<uint8_t>& indices, int width, int height,
                      const std::vector<std::array<uint8_t, 3>>& palette, int transparentIndex = -1);
+// `gif` whose logical screen declares `width` x `height` (0: no size).
+NSDataPtr withGifScreen(const NSDataPtr& gif, uint16_t width, uint16_t height);
 NSDataPtr heic(const std::vector<uint8_t>& rgb, int width, int height);
 // `isoMedia` (a HEIC, say) with another major brand in its "ftyp" box; the
 // compatible brands stay as they were.

@@ -165,3 +165,52 @@ TEST(UIImageDecodingTest, TruncatedJpegDecodesTheSameEveryTime) {
     EXPECT_EQ(0, std::memcmp(a->bytes(), b->bytes(), a->byteCount()));
   }
 }
+
+// An image made from data knows its size from the header alone; the pixels,
+// decoded at the first use, must come out at exactly that size.
+TEST(UIImageDecodingTest, TheHeaderGivesTheSizeTheDecoderGives) {
+  const int w = 12, h = 5;
+  const auto rgb = fixtures::twoToneRgb(w, h, kRed, kBlue);
+  const auto gif = [&] { return fixtures::gifIndexed(std::vector<uint8_t>(w * h, 1), w, h, {{0, 0, 0}, kRed}); };
+  const auto topDownBmp = [&] {
+    const NSDataPtr bmp = fixtures::encodeWithOpenCV(".bmp", rgb, w, h, 3);
+    std::vector<uint8_t> bytes(bmp->bytes(), bmp->bytes() + bmp->length());
+    const int32_t negative = -h;  // rows stored top-down
+    std::memcpy(bytes.data() + 22, &negative, 4);
+    return NSData::dataWithVector(std::move(bytes));
+  };
+  struct Case {
+    const char* name;
+    std::function<NSDataPtr()> make;
+    CGSize size;
+  };
+  const CGSize stored = CGSizeMake(w, h);
+  const Case cases[] = {
+      {"jpeg", [&] { return fixtures::jpegRgb(rgb, w, h); }, stored},
+      {"cmyk jpeg", [&] { return fixtures::jpegCmyk(std::vector<uint8_t>(w * h * 4, 40), w, h); }, stored},
+      {"png", [&] { return fixtures::encodeWithOpenCV(".png", rgb, w, h, 3); }, stored},
+      {"tiff", [&] { return fixtures::encodeWithOpenCV(".tiff", rgb, w, h, 3); }, stored},
+      {"bmp", [&] { return fixtures::encodeWithOpenCV(".bmp", rgb, w, h, 3); }, stored},
+      {"top-down bmp", topDownBmp, stored},
+      {"webp", [&] { return fixtures::webpLossless(rgbaOf(rgb, 255), w, h); }, stored},
+      {"gif", gif, stored},
+      {"gif on a larger screen", [&] { return fixtures::withGifScreen(gif(), 20, 9); }, CGSizeMake(20, 9)},
+      {"gif on a smaller screen", [&] { return fixtures::withGifScreen(gif(), 7, 3); }, CGSizeMake(7, 3)},
+      {"gif whose screen has no size", [&] { return fixtures::withGifScreen(gif(), 0, 0); }, stored},
+      {"gif whose screen has no height", [&] { return fixtures::withGifScreen(gif(), 20, 0); }, CGSizeMake(20, h)},
+      {"heic", [&] { return fixtures::heic(fixtures::twoToneRgb(64, 32, kRed, kBlue), 64, 32); }, CGSizeMake(64, 32)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NSDataPtr data = c.make();
+    if (!data) continue;  // no HEVC encoder here
+    const uint64_t decodesBefore = UIImage::decodeCount();
+    const UIImagePtr image = UIImage::imageWithData(data);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(UIImage::decodeCount(), decodesBefore);  // the header alone
+    EXPECT_EQ(image->size(), c.size);
+    const CGImageRef bitmap = image->CGImage();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(CGSizeMake(bitmap->width(), bitmap->height()), c.size);
+  }
+}

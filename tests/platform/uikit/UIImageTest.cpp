@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <latch>
+#include <string>
 #include <thread>
 
 #include "platform/foundation/PlatformSettings.h"
+#include "platform/graphics/SanitizerBuild.h"
 #include "platform/uikit/DecodedBitmapCache.h"
 #include "platform/uikit/UIImageJPEGRepresentation.h"
 #include "tests/platform/uikit/ImageFixtures.h"
@@ -17,6 +25,29 @@ CGImageRef grayBitmap(size_t width, size_t height, uint8_t value) {
                        CGDataProviderCreateWithCFData(
                            NSData::dataWithVector(std::vector<uint8_t>(width * height, value))),
                        nullptr, false, kCGRenderingIntentDefault);
+}
+
+// The bytes of address space the process has mapped (VmSize).
+size_t addressSpaceInUse() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  }
+  return 0;
+}
+
+// Draws `image` once with the address space capped 16 MiB above what is in
+// use, then once without the cap: whether only the second gave a picture.
+bool decodesOnlyOnceMemoryIsBack(const UIImagePtr& image) {
+  rlimit limit{};
+  getrlimit(RLIMIT_AS, &limit);
+  rlimit capped = limit;
+  capped.rlim_cur = addressSpaceInUse() + (size_t{16} << 20);
+  setrlimit(RLIMIT_AS, &capped);
+  const bool failedWhileCapped = image && !image->CGImage();
+  setrlimit(RLIMIT_AS, &limit);
+  return failedWhileCapped && image->CGImage();
 }
 
 NSDataPtr smallJpeg(uint8_t shade) {
@@ -46,6 +77,63 @@ TEST(UIImageTest, DescriptionNamesClassSizeScaleAndOrientation) {
   EXPECT_NE(text.find("size {2, 4} scale 1 orientation 2"), std::string::npos) << text;
 }
 
+TEST(UIImageTest, AnImageMadeFromDataDecodesAtItsFirstUseOnly) {
+  const uint64_t before = UIImage::decodeCount();
+  const UIImagePtr image = UIImage::imageWithData(fixtures::withExifOrientation(smallJpeg(200), 6));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->size(), CGSizeMake(32, 32));
+  EXPECT_EQ(image->imageOrientation(), UIImageOrientationRight);
+  EXPECT_EQ(UIImage::decodeCount(), before);
+  const CGImageRef bitmap = image->CGImage();
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(image->CGImage(), bitmap);
+  EXPECT_EQ(UIImage::decodeCount(), before + 1);
+}
+
+TEST(UIImageTest, ABodyThatDoesNotDecodeAnswersAsNoPictureAndIsNotDecodedAgain) {
+  const ScopedBitmapCacheBudget cacheOff(0);  // so that only the refusal can spare a decode
+  const NSDataPtr jpeg = fixtures::jpegRgb(fixtures::twoToneRgb(40, 30, {200, 0, 0}, {0, 0, 200}), 40, 30);
+  const UIImagePtr image = UIImage::imageWithData(fixtures::withoutQuantisationTables(jpeg));
+  ASSERT_NE(image, nullptr);  // the header reads
+  EXPECT_EQ(image->size(), CGSizeMake(40, 30));
+  const uint64_t before = UIImage::decodeCount();
+  EXPECT_EQ(image->CGImage(), nullptr);
+  EXPECT_EQ(image->CGImage(), nullptr);
+  EXPECT_EQ(UIImage::decodeCount(), before + 1);
+  EXPECT_EQ(UIImageJPEGRepresentation(image, 1.0), nullptr);
+}
+
+TEST(UIImageTest, DrawsThatRunAtOnceShareOneDecode) {
+  const UIImagePtr image = UIImage::imageWithData(smallJpeg(120));
+  const uint64_t before = UIImage::decodeCount();
+  constexpr int kThreads = 8;
+  std::latch start(kThreads);
+  std::vector<const CGImage*> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      seen[t] = image->CGImage().get();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(UIImage::decodeCount(), before + 1);
+  EXPECT_NE(seen[0], nullptr);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), seen[0]), kThreads);
+}
+
+// Memory that cannot be had says nothing about the data: the use at hand
+// gets no picture, and the next one decodes. Run in a child process whose
+// address space is capped below what the bitmap needs; sanitizers reserve
+// address space of their own, so the cap would stop them first.
+TEST(UIImageTest, AnAllocationFailureIsNotRemembered) {
+  if (kSanitizerBuild) GTEST_SKIP() << "an address space cap stops the sanitizer first";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const NSDataPtr large = fixtures::jpegRgb(fixtures::twoToneRgb(3000, 2000, {200, 0, 0}, {0, 0, 200}), 3000, 2000);
+  EXPECT_EXIT(std::_Exit(decodesOnlyOnceMemoryIsBack(UIImage::imageWithData(large)) ? 0 : 1),
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(UIImageTest, CachedBitmapIsReusedUntilTheCacheLetsItGo) {
   DecodedBitmapCache& cache = DecodedBitmapCache::shared();
   cache.removeAll();
@@ -54,7 +142,8 @@ TEST(UIImageTest, CachedBitmapIsReusedUntilTheCacheLetsItGo) {
   const CGImage* firstBitmap = first->CGImage().get();
   EXPECT_EQ(first->CGImage().get(), firstBitmap);
 
-  const UIImagePtr second = UIImage::imageWithData(smallJpeg(90));  // pushes the first out
+  const UIImagePtr second = UIImage::imageWithData(smallJpeg(90));
+  ASSERT_NE(second->CGImage(), nullptr);  // drawn: pushes the first out
   EXPECT_EQ(cache.usedBytes(), 32u * 32 * 4);
   const CGImageRef again = first->CGImage();  // decoded anew, same pixels
   ASSERT_NE(again, nullptr);
@@ -66,7 +155,7 @@ TEST(UIImageTest, CachedBitmapIsReusedUntilTheCacheLetsItGo) {
   EXPECT_EQ(cache.usedBytes(), 0u);
 }
 
-TEST(UIImageTest, ImagesMadeInBulkNeverPushOutBitmapsNotYetDrawn) {
+TEST(UIImageTest, ImagesMadeInBulkDecodeNothingUntilDrawn) {
   DecodedBitmapCache& cache = DecodedBitmapCache::shared();
   cache.removeAll();
   ScopedBitmapCacheBudget budget(2 * 32 * 32 * 4);
@@ -75,8 +164,8 @@ TEST(UIImageTest, ImagesMadeInBulkNeverPushOutBitmapsNotYetDrawn) {
   // Only the cache holds the bitmaps, so a bitmap is alive exactly while kept.
   const auto kept = [](const UIImagePtr& image) { return std::weak_ptr<const CGImage>(image->CGImage()); };
 
-  // The first two stay; the others were decoded and let go at once.
-  EXPECT_EQ(cache.usedBytes(), 2u * 32 * 32 * 4);
+  // Nothing is decoded until drawn.
+  EXPECT_EQ(cache.usedBytes(), 0u);
   const auto first = kept(list[0]);   // drawn now, before the second
   const auto second = kept(list[1]);
   EXPECT_FALSE(first.expired());
@@ -91,9 +180,9 @@ TEST(UIImageTest, ImagesMadeInBulkNeverPushOutBitmapsNotYetDrawn) {
 
   // Once the list has been drawn, a new image finds room among drawn bitmaps.
   const UIImagePtr later = UIImage::imageWithData(smallJpeg(50));
+  EXPECT_NEAR(later->CGImage()->bytes()[0], 50, 4);
   EXPECT_TRUE(second.expired());
   EXPECT_FALSE(third.expired());
-  EXPECT_NEAR(later->CGImage()->bytes()[0], 50, 4);
   EXPECT_EQ(cache.usedBytes(), 2u * 32 * 32 * 4);
 }
 
@@ -105,6 +194,7 @@ TEST(UIImageTest, ReservedBytesMakeTheCacheLetBitmapsGo) {
   ScopedBitmapCacheBudget budget(reservedBefore + 2 * bitmapBytes);
   const UIImagePtr older = UIImage::imageWithData(smallJpeg(200));
   const UIImagePtr newer = UIImage::imageWithData(smallJpeg(90));
+  ASSERT_TRUE(older->CGImage() && newer->CGImage());
   ASSERT_EQ(cache.usedBytes(), 2 * bitmapBytes);
 
   cache.reserve(bitmapBytes);  // the least recently used goes at once
@@ -122,6 +212,7 @@ TEST(UIImageTest, TheCacheLetsABitmapGoWithTheImageThatDecodedIt) {
   cache.removeAll();
   UIImagePtr kept = UIImage::imageWithData(smallJpeg(200));
   UIImagePtr dropped = UIImage::imageWithData(smallJpeg(90));
+  ASSERT_TRUE(kept->CGImage() && dropped->CGImage());
   ASSERT_EQ(cache.usedBytes(), 2u * 32 * 32 * 4);
   dropped.reset();  // no one can draw its bitmap any more
   EXPECT_EQ(cache.usedBytes(), 32u * 32 * 4);
