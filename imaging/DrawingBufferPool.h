@@ -9,9 +9,7 @@
 // by picture.
 //
 // Bounded: spare storage beyond kSpareByteBudget is freed at once, the
-// longest unused first. All of the pool's storage, in use and spare, is
-// reserved in the DecodedBitmapCache, so that decoded bitmaps make room for
-// the drawings instead of adding to them. Thread-safe.
+// longest unused first. Thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -27,12 +25,11 @@ class DrawingBufferPool {
 
   // A CV_8UC4 matrix of `size` with storage of its own and unspecified
   // content: spare storage of exactly that size if there is some, else new.
-  // Its bytes stay reserved in the cache until it is given back.
   cv::Mat take(cv::Size size);
   // Takes `matrix`'s storage back as spare when nothing else shares it, it
-  // is what take gave, and the budget allows; frees it otherwise. Ends the
-  // reservation take made. `matrix` is empty afterwards.
-  void giveBack(cv::Mat& matrix, size_t reservedBytes);
+  // is a whole CV_8UC4 matrix as take gives, and the budget allows; frees
+  // it otherwise. `matrix` is empty afterwards.
+  void giveBack(cv::Mat& matrix);
 
  private:
   mutable std::mutex mutex_;
@@ -47,17 +44,15 @@ class PooledDrawing {
   PooledDrawing(const PooledDrawing&) = delete;
   PooledDrawing& operator=(const PooledDrawing&) = delete;
   ~PooledDrawing() {
-    if (reservedBytes_ > 0) DrawingBufferPool::shared().giveBack(matrix_, reservedBytes_);
+    if (!matrix_.empty()) DrawingBufferPool::shared().giveBack(matrix_);
   }
 
   // Once per scope.
   cv::Mat& take(cv::Size size) {
     matrix_ = DrawingBufferPool::shared().take(size);
-    reservedBytes_ = matrix_.total() * matrix_.elemSize();
     return matrix_;
   }
 
  private:
   cv::Mat matrix_;
-  size_t reservedBytes_ = 0;  // what take reserved, ended by giveBack
 };

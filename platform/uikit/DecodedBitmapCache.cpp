@@ -1,6 +1,5 @@
 #include "platform/uikit/DecodedBitmapCache.h"
 
-#include <algorithm>
 
 #include "platform/foundation/PlatformSettings.h"
 
@@ -11,30 +10,20 @@ DecodedBitmapCache& DecodedBitmapCache::shared() {
   return *cache;
 }
 
-void DecodedBitmapCache::keep(const CGImageRef& bitmap, CacheAdmission admission) {
+void DecodedBitmapCache::keep(const CGImageRef& bitmap) {
   if (!bitmap) return;
-  const bool drawing = admission == CacheAdmission::ForDrawing;
   std::lock_guard lock(mutex_);
-  applyBudgetLocked();
-  const size_t bytes = bitmap->byteCount();
+  budget_ = PlatformSettings::bitmapCacheByteBudget();
+  ++drawings_;
   if (const auto found = index_.find(bitmap.get()); found != index_.end()) {
-    Entry& entry = *found->second;
-    if (drawing && !entry.drawn) {
-      entry.drawn = true;
-      drawnBytes_ += bytes;
-    }
+    found->second->drawnAt = drawings_;
     recency_.splice(recency_.begin(), recency_, found->second);
-    return;
+  } else if (bitmap->byteCount() <= budget_) {
+    recency_.push_front({bitmap, drawings_});
+    index_.emplace(bitmap.get(), recency_.begin());
+    used_ += bitmap->byteCount();
   }
-  const size_t room = roomLocked();
-  if (bytes > room) return;
-  // Undrawn bitmaps never make room for a new image's.
-  if (!drawing && used_ - drawnBytes_ + bytes > room) return;
-  trimLocked(bytes, admission);
-  recency_.push_front({bitmap, drawing});
-  index_.emplace(bitmap.get(), recency_.begin());
-  used_ += bytes;
-  if (drawing) drawnBytes_ += bytes;
+  trimLocked();
 }
 
 void DecodedBitmapCache::forget(const CGImage* bitmap) {
@@ -48,16 +37,12 @@ void DecodedBitmapCache::forget(const CGImage* bitmap) {
   }
 }
 
-void DecodedBitmapCache::applyBudgetLocked() {
-  budget_ = PlatformSettings::bitmapCacheByteBudget();
-  trimLocked();
-}
-
 size_t DecodedBitmapCache::byteBudget() const { return PlatformSettings::bitmapCacheByteBudget(); }
 
 size_t DecodedBitmapCache::usedBytes() {
   std::lock_guard lock(mutex_);
-  applyBudgetLocked();
+  budget_ = PlatformSettings::bitmapCacheByteBudget();
+  trimLocked();
   return used_;
 }
 
@@ -66,42 +51,19 @@ void DecodedBitmapCache::removeAll() {
   recency_.clear();
   index_.clear();
   used_ = 0;
-  drawnBytes_ = 0;
 }
 
-void DecodedBitmapCache::reserve(size_t bytes) {
-  std::lock_guard lock(mutex_);
-  reserved_ += bytes;
-  trimLocked();
-}
-
-void DecodedBitmapCache::release(size_t bytes) {
-  std::lock_guard lock(mutex_);
-  reserved_ -= std::min(bytes, reserved_);
-}
-
-size_t DecodedBitmapCache::reservedBytes() const {
-  std::lock_guard lock(mutex_);
-  return reserved_;
-}
-
-size_t DecodedBitmapCache::roomLocked() const { return budget_ > reserved_ ? budget_ - reserved_ : 0; }
-
-void DecodedBitmapCache::trimLocked(size_t incoming, CacheAdmission admission) {
-  const bool drawnOnly = admission == CacheAdmission::ForNewImage;
-  const size_t room = roomLocked();
-  auto entry = recency_.end();
-  while (used_ + incoming > room && entry != recency_.begin()) {
-    --entry;
-    if (drawnOnly && !entry->drawn) continue;
-    entry = eraseLocked(entry);
+void DecodedBitmapCache::trimLocked() {
+  while (!recency_.empty()) {
+    const Entry& oldest = recency_.back();
+    const bool outsideWorkingSet = drawings_ - oldest.drawnAt >= kWorkingSetDrawings;
+    if (!outsideWorkingSet && used_ <= budget_) return;
+    eraseLocked(std::prev(recency_.end()));
   }
 }
 
-DecodedBitmapCache::Recency::iterator DecodedBitmapCache::eraseLocked(Recency::iterator entry) {
-  const size_t bytes = entry->bitmap->byteCount();
-  used_ -= bytes;
-  if (entry->drawn) drawnBytes_ -= bytes;
+void DecodedBitmapCache::eraseLocked(Recency::iterator entry) {
+  used_ -= entry->bitmap->byteCount();
   index_.erase(entry->bitmap.get());
-  return recency_.erase(entry);
+  recency_.erase(entry);
 }

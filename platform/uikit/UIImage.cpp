@@ -96,7 +96,7 @@ CGImageRef UIImage::decodedBitmap() const {
     }
     decoded_ = decoded;
   }
-  DecodedBitmapCache::shared().keep(decoded, CacheAdmission::ForDrawing);
+  DecodedBitmapCache::shared().keep(decoded);
   return decoded;
 }
 

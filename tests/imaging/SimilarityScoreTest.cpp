@@ -245,26 +245,19 @@ TEST(SimilarityScoreTest, ImageWhoseBodyDoesNotDecodeIsAMissingImage) {
 
 TEST(SimilarityScoreTest, DrawingStorageIsReusedOnlyWhenNobodyElseHoldsIt) {
   DrawingBufferPool& pool = DrawingBufferPool::shared();
-  DecodedBitmapCache& cache = DecodedBitmapCache::shared();
   const cv::Size size(33, 7);  // a size no other test draws
-  const size_t bytes = 33 * 7 * 4;
-  const size_t reservedBefore = cache.reservedBytes();
   cv::Mat first = pool.take(size);
-  EXPECT_EQ(cache.reservedBytes(), reservedBefore + bytes);  // the cache makes room for it
   const uchar* storage = first.data;
-  pool.giveBack(first, bytes);
+  pool.giveBack(first);
   EXPECT_TRUE(first.empty());
-  EXPECT_EQ(cache.reservedBytes(), reservedBefore + bytes);  // still resident, as spare
   cv::Mat again = pool.take(size);
   EXPECT_EQ(again.data, storage);
-  EXPECT_EQ(cache.reservedBytes(), reservedBefore + bytes);
 
   const cv::Mat stillRead = again;  // someone keeps reading it
-  pool.giveBack(again, bytes);
-  EXPECT_EQ(cache.reservedBytes(), reservedBefore);  // no longer the pool's
+  pool.giveBack(again);
   cv::Mat other = pool.take(size);
   EXPECT_NE(other.data, stillRead.data);
   EXPECT_EQ(other.type(), CV_8UC4);
   EXPECT_EQ(other.size(), size);
-  pool.giveBack(other, bytes);
+  pool.giveBack(other);
 }

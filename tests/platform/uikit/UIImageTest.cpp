@@ -186,25 +186,28 @@ TEST(UIImageTest, ImagesMadeInBulkDecodeNothingUntilDrawn) {
   EXPECT_EQ(cache.usedBytes(), 2u * 32 * 32 * 4);
 }
 
-TEST(UIImageTest, ReservedBytesMakeTheCacheLetBitmapsGo) {
+TEST(UIImageTest, TheCacheKeepsWhatWasDrawnLatelyAndLetsTheRestGo) {
   DecodedBitmapCache& cache = DecodedBitmapCache::shared();
   cache.removeAll();
-  const size_t bitmapBytes = 32 * 32 * 4;
-  const size_t reservedBefore = cache.reservedBytes();
-  ScopedBitmapCacheBudget budget(reservedBefore + 2 * bitmapBytes);
-  const UIImagePtr older = UIImage::imageWithData(smallJpeg(200));
-  const UIImagePtr newer = UIImage::imageWithData(smallJpeg(90));
-  ASSERT_TRUE(older->CGImage() && newer->CGImage());
-  ASSERT_EQ(cache.usedBytes(), 2 * bitmapBytes);
+  const ScopedBitmapCacheBudget roomForAll(size_t{1} << 30);
+  const UIImagePtr drawnOnce = UIImage::imageWithData(smallJpeg(200));
+  const UIImagePtr drawnOften = UIImage::imageWithData(smallJpeg(90));
+  const UIImagePtr other = UIImage::imageWithData(smallJpeg(40));
+  const std::weak_ptr<const CGImage> once = drawnOnce->CGImage();
+  const std::weak_ptr<const CGImage> often = drawnOften->CGImage();
+  // `once` is among the last kWorkingSetDrawings drawings up to the last of these.
+  for (uint64_t k = 0; k + 2 < DecodedBitmapCache::kWorkingSetDrawings; ++k) {
+    ASSERT_NE(k % 2 ? drawnOften->CGImage() : other->CGImage(), nullptr);
+  }
+  EXPECT_FALSE(once.expired());  // drawn within the working set: still kept
+  ASSERT_NE(other->CGImage(), nullptr);
+  EXPECT_TRUE(once.expired());  // one drawing more, and it is out, though the budget has room
+  EXPECT_FALSE(often.expired());
+  EXPECT_EQ(cache.usedBytes(), 2u * 32 * 32 * 4);
 
-  cache.reserve(bitmapBytes);  // the least recently used goes at once
-  EXPECT_EQ(cache.usedBytes(), bitmapBytes);
-  const UIImagePtr made = UIImage::imageWithData(smallJpeg(40));  // no free room left
-  EXPECT_EQ(cache.usedBytes(), bitmapBytes);
-  cache.release(bitmapBytes);
-  EXPECT_EQ(cache.reservedBytes(), reservedBefore);
-  EXPECT_NE(made->CGImage(), nullptr);  // room again: kept once drawn
-  EXPECT_EQ(cache.usedBytes(), 2 * bitmapBytes);
+  const uint64_t decodes = UIImage::decodeCount();
+  EXPECT_NEAR(drawnOnce->CGImage()->bytes()[0], 200, 4);  // drawn again: decoded anew
+  EXPECT_EQ(UIImage::decodeCount(), decodes + 1);
 }
 
 TEST(UIImageTest, TheCacheLetsABitmapGoWithTheImageThatDecodedIt) {
