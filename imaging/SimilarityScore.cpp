@@ -1,6 +1,8 @@
 #include "imaging/SimilarityScore.h"
 
 #include <cmath>
+#include <exception>
+#include <optional>
 
 #include "imaging/CVWrapper.h"
 #include "imaging/DrawingBufferPool.h"
@@ -23,6 +25,14 @@ RgbRows colourRows(const UIImage& image, const CGImage& bitmap, cv::Size shape, 
   return RgbRows{matrix.data, matrix.step[0], matrix.elemSize()};
 }
 
+NSNumber scoreOfSum(uint64_t sum, cv::Size shape) {
+  // Below 2^53 for any picture that fits in memory, so the conversion is
+  // exact and the root is the one cv::norm(NORM_L2) takes of the same sum.
+  const double norm = std::sqrt(static_cast<double>(sum));
+  const double pixelCount = static_cast<double>(shape.height) * static_cast<double>(shape.width);
+  return NSNumber::numberWithDouble(norm / pixelCount);
+}
+
 }  // namespace
 
 NSNumber similarityScore(const UIImagePtr& first, const UIImagePtr& second, ScorePath path) {
@@ -39,12 +49,52 @@ NSNumber similarityScore(const UIImagePtr& first, const UIImagePtr& second, Scor
   PooledDrawing firstDrawing, secondDrawing;
   const RgbRows firstRows = colourRows(*first, *firstBitmap, shape, path, firstDrawing);
   const RgbRows secondRows = colourRows(*second, *secondBitmap, shape, path, secondDrawing);
-  const uint64_t sum = sumOfSquaredRgbDifferences(firstRows, secondRows,
-                                                  static_cast<size_t>(shape.width),
-                                                  static_cast<size_t>(shape.height));
-  // Below 2^53 for any picture that fits in memory, so the conversion is
-  // exact and the root is the one cv::norm(NORM_L2) takes of the same sum.
-  const double norm = std::sqrt(static_cast<double>(sum));
-  const double pixelCount = static_cast<double>(shape.height) * static_cast<double>(shape.width);
-  return NSNumber::numberWithDouble(norm / pixelCount);
+  return scoreOfSum(sumOfSquaredRgbDifferences(firstRows, secondRows, static_cast<size_t>(shape.width),
+                                               static_cast<size_t>(shape.height)),
+                    shape);
+}
+
+std::vector<NSNumber> similarityScores(const UIImagePtr& first, std::span<const UIImagePtr> seconds,
+                                       ScorePath path) {
+  std::vector<NSNumber> scores(seconds.size(), CVWrapper::missingImageScore());
+  if (!first) return scores;
+  // Held to the end: the rows below borrow the bitmaps' bytes.
+  const CGImageRef firstBitmap = first->CGImage();
+  if (!firstBitmap) return scores;
+  const cv::Size shape = CVMatSize(*first);
+  const std::optional<RgbRows> firstRows =
+      path == ScorePath::ReadBitmapsWherePossible ? straightCopyRows(*first, *firstBitmap) : std::nullopt;
+
+  // The pairs read straight from both bitmaps, scored together below.
+  std::vector<CGImageRef> directBitmaps;
+  std::vector<RgbRows> directRows;
+  std::vector<size_t> directIndexes;
+  for (size_t k = 0; k < seconds.size(); ++k) {
+    const UIImagePtr& second = seconds[k];
+    const CGImageRef secondBitmap = second ? second->CGImage() : nullptr;
+    if (!secondBitmap) continue;  // missing
+    if (shape.empty() || shape != CVMatSize(*second)) {
+      scores[k] = CVWrapper::sizeMismatchScore();
+      continue;
+    }
+    const std::optional<RgbRows> secondRows = firstRows ? straightCopyRows(*second, *secondBitmap) : std::nullopt;
+    if (secondRows) {
+      directBitmaps.push_back(secondBitmap);
+      directRows.push_back(*secondRows);
+      directIndexes.push_back(k);
+      continue;
+    }
+    try {
+      scores[k] = similarityScore(first, second, path);
+    } catch (const std::exception&) {
+      scores[k] = CVWrapper::missingImageScore();
+    }
+  }
+  for (size_t d = 0; d < directRows.size(); ++d) {
+    scores[directIndexes[d]] = scoreOfSum(
+        sumOfSquaredRgbDifferences(*firstRows, directRows[d], static_cast<size_t>(shape.width),
+                                   static_cast<size_t>(shape.height)),
+        shape);
+  }
+  return scores;
 }

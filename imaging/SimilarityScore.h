@@ -14,6 +14,9 @@
 // size. Thread-safe; OpenCV's allocation errors propagate.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "platform/foundation/NSNumber.h"
 #include "platform/uikit/UIImage.h"
 
@@ -27,3 +30,14 @@ enum class ScorePath {
 };
 
 NSNumber similarityScore(const UIImagePtr& first, const UIImagePtr& second, ScorePath path);
+
+// The scores of `first` against each of `seconds`, each the number
+// similarityScore(first, second, path) gives, kind and bits included. The
+// pairs whose pictures are read straight from both bitmaps share one pass
+// over `first`'s rows, in strips that stay in the processor's cache while
+// every second picture's strip is read, so that `first` is read from memory
+// once for them all. A pair whose drawings cannot be allocated answers
+// missingImageScore (its picture could not be had), and the other pairs are
+// still scored. Nothing else throws.
+std::vector<NSNumber> similarityScores(const UIImagePtr& first, std::span<const UIImagePtr> seconds,
+                                       ScorePath path);

@@ -8,9 +8,9 @@
 // exported: one record and one body each, in this class's source files).
 //
 // State: the scan's two lists, which only the scan makes and replaces, and
-// which hold no list in a new instance; and how the scan compares, chosen
-// when the instance is made (the platform's shared queue, unless a
-// benchmark asks for one thread).
+// which hold no list in a new instance, with the decoded photos the scan
+// still needs; and how the scan compares, chosen when the instance is made
+// (the platform's shared queue, unless a benchmark asks for one thread).
 #pragma once
 
 #include <memory>
@@ -19,6 +19,7 @@
 
 #include "modules/ScanPass.h"
 #include "modules/ScanRecords.h"
+#include "modules/ScanWorkingSet.h"
 #include "platform/foundation/NSURLComponents.h"
 #include "platform/host/RCTBridgeModule.h"
 
@@ -111,4 +112,8 @@ class RCTOpenCvModule final : public RCTBridgeModule,
   // (the load phase's handlers fill a list of their own, handed over whole).
   std::shared_ptr<std::vector<LoadedImageEntry>> uiImageArray_;
   std::shared_ptr<std::vector<PairRecord>> respArray_;
+  // The decoded photos of uiImageArray_ that the scan still needs, held
+  // from one slice to the next; made with the list, let go when the scan
+  // is complete.
+  std::unique_ptr<ScanWorkingSet> scanWorkingSet_;
 };

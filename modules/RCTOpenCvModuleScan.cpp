@@ -1,7 +1,8 @@
 // The duplicate and similar scan: a load phase that keeps the newest photos
-// with their dates and decoded images, in fetch order, then time-sliced
-// comparisons over them (ScanPass), resumable from the index each slice
-// hands back.
+// with their dates and images, in fetch order, then time-sliced comparisons
+// over them (ScanPass), which decode each photo once and hold it while the
+// scan needs it (ScanWorkingSet), resumable from the index each slice hands
+// back.
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -19,13 +20,15 @@
 #include "platform/photos/PHFetchOptions.h"
 #include "platform/photos/PHFetchResult.h"
 #include "platform/photos/PHImageManager.h"
+#include "platform/uikit/DecodedBitmapCache.h"
 #include "platform/uikit/UIImage.h"
 
 namespace {
 
-// Made on a photo worker, so the decoding runs there, in parallel. A failure
-// to decode (memory exhausted, say) leaves the entry without an image: every
-// result must still become an entry, or the waiting call would never end.
+// Made on a photo worker, so the header reads run there, in parallel; the
+// pixels are decoded when the comparisons first draw them. A failure (memory
+// exhausted, say) leaves the entry without an image: every result must still
+// become an entry, or the waiting call would never end.
 LoadedImageEntry makeLoadedImageEntry(const PHAsset& asset, const NSDataPtr& data) {
   LoadedImageEntry entry;
   entry.path = asset.localIdentifier();
@@ -85,7 +88,7 @@ void RCTOpenCvModule::calculateSimilarity3(NSUInteger count, NSUInteger nextInde
     const size_t n = uiImageArray_ ? uiImageArray_->size() : 0;
     const NSCalendarPtr calendar = NSCalendar::calendarWithIdentifier(NSCalendarIdentifierGregorian);
     if (n > nextIndex) {
-      const ScanPass pass(*uiImageArray_, calendar, scanParallelism_);
+      const ScanPass pass(*uiImageArray_, calendar, scanParallelism_, {}, scanWorkingSet_.get());
       if (auto lastOuter = pass.run(nextIndex, sliceStart, *respArray_).sliceEndedAfter) {
         resumeIndex = static_cast<int64_t>(*lastOuter + 1);
         progressRate = static_cast<double>(*lastOuter) / static_cast<double>(n);
@@ -98,6 +101,9 @@ void RCTOpenCvModule::calculateSimilarity3(NSUInteger count, NSUInteger nextInde
     resumeIndex = 0;
     progressRate = 1.0;
   }
+  // A complete scan needs no photo any more; a scan started again from an
+  // earlier index decodes what it needs anew.
+  if (resumeIndex == 0 && scanWorkingSet_) scanWorkingSet_->releaseAll();
   resultCallback(Value::array({scanProgress(resumeIndex, progressRate)}));
 }
 
@@ -110,6 +116,7 @@ void RCTOpenCvModule::loadNewestPhotos(NSUInteger count) {
   // Both lists start empty, so a load phase that fails part way leaves no
   // earlier scan's photos or pairs behind.
   uiImageArray_ = std::make_shared<std::vector<LoadedImageEntry>>();
+  scanWorkingSet_.reset();
   PHImageManager& manager = PHImageManager::defaultManager();
   respArray_ = std::make_shared<std::vector<PairRecord>>();
 
@@ -131,6 +138,8 @@ void RCTOpenCvModule::loadNewestPhotos(NSUInteger count) {
         });
   }
   *uiImageArray_ = phase->waitForAll();
+  scanWorkingSet_ =
+      std::make_unique<ScanWorkingSet>(*uiImageArray_, DecodedBitmapCache::shared().byteBudget());
 }
 
 Value RCTOpenCvModule::scanProgress(int64_t nextIndex, double progressRate) const {

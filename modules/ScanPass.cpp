@@ -1,16 +1,24 @@
 #include "modules/ScanPass.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <mutex>
 
 #include "imaging/CVWrapper.h"
+#include "imaging/SimilarityScore.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/OrderedParallelLoop.h"
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// Large enough that the outer photo's reads are shared among many pairs,
+// small enough that a run ending early scores few pairs in vain.
+constexpr size_t kLargestBatch = 8;
+// How many outer photos each thread may have started past the commits.
+constexpr size_t kOuterPhotosAheadPerThread = 2;
 
 bool sliceIsOver(const NSDate& sliceStart) {
   return NSDate::date().timeIntervalSinceDate(sliceStart) > ScanPass::kScanTimeSlice;
@@ -61,12 +69,34 @@ class SliceLookahead {
 
 }  // namespace
 
+ScanPass::Scoring::Scoring()
+    : Scoring(
+          [](const UIImagePtr& outer, std::span<const UIImagePtr> inners) {
+            return similarityScores(outer, inners, ScorePath::ReadBitmapsWherePossible);
+          },
+          kLargestBatch) {}
+
+ScanPass::Scoring::Scoring(Scorer scorer)
+    : batch([scorer = std::move(scorer)](const UIImagePtr& outer, std::span<const UIImagePtr> inners) {
+        std::vector<NSNumber> scores;
+        for (const UIImagePtr& inner : inners) scores.push_back(scorer(outer, inner));
+        return scores;
+      }),
+      largestBatch(1) {}
+
+ScanPass::Scoring::Scoring(BatchScorer batch, size_t largestBatch)
+    : batch(std::move(batch)), largestBatch(std::max<size_t>(largestBatch, 1)) {}
+
 ScanPass::ScanPass(const std::vector<LoadedImageEntry>& entries, NSCalendarPtr calendar,
-                   Parallelism parallelism, Scorer scorer)
+                   Parallelism parallelism, Scoring scoring, ScanWorkingSet* workingSet)
     : entries_(entries),
       calendar_(std::move(calendar)),
       parallelism_(parallelism),
-      scorer_(scorer ? std::move(scorer) : Scorer(&CVWrapper::calculateSimilarity)),
+      scoring_(std::move(scoring)),
+      workingSet_(workingSet),
+      threads_(parallelism == Parallelism::SharedQueue ? dispatch_get_global_queue().width() + 1 : 1),
+      // Every thread of the pass may decode one photo ahead while it waits.
+      decodeAhead_(parallelism == Parallelism::SharedQueue ? threads_ : 0),
       dateOrder_(dateOrderOf(entries)) {}
 
 ScanPass::DateOrder ScanPass::dateOrderOf(const std::vector<LoadedImageEntry>& entries) {
@@ -83,12 +113,17 @@ ScanPass::DateOrder ScanPass::dateOrderOf(const std::vector<LoadedImageEntry>& e
 
 ScanPass::Outcome ScanPass::run(size_t start, NSDate sliceStart, std::vector<PairRecord>& records) const {
   const size_t n = entries_.size();
+  if (workingSet_) workingSet_->resumeAt(start);
   if (start >= n) return {};
 
   const auto sliceEnd = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                                  std::chrono::duration<double>(kScanTimeSlice));
   SliceLookahead lookahead(sliceEnd);
   std::vector<std::vector<PairRecord>> found(n - start);  // by outer - start
+  // Photos stay held until the outer photos before them are committed, so
+  // outer photos finished ahead of the commits hold memory: they may run
+  // only so far ahead.
+  std::atomic<size_t> nextToCommit{start};
 
   const OrderedParallelLoop loop(
       [&](size_t outer, const std::atomic<bool>& cancelled) {
@@ -100,9 +135,12 @@ ScanPass::Outcome ScanPass::run(size_t start, NSDate sliceStart, std::vector<Pai
         std::vector<PairRecord> photoRecords = std::move(found[outer - start]);
         records.insert(records.end(), std::make_move_iterator(photoRecords.begin()),
                        std::make_move_iterator(photoRecords.end()));
+        // Every outer photo up to this one is compared: nothing needs them again.
+        if (workingSet_) workingSet_->releaseThrough(outer);
+        nextToCommit = outer + 1;
         return sliceIsOver(sliceStart) ? LoopStep::Stop : LoopStep::Continue;
       },
-      [&](size_t) { return lookahead.mayStartAhead(); });
+      [&](size_t outer) { return outer < nextToCommit + kOuterPhotosAheadPerThread * threads_ && lookahead.mayStartAhead(); });
   DispatchQueue* helpers = parallelism_ == Parallelism::SharedQueue ? &dispatch_get_global_queue() : nullptr;
   return {loop.run(start, n, helpers)};
 }
@@ -110,20 +148,62 @@ ScanPass::Outcome ScanPass::run(size_t start, NSDate sliceStart, std::vector<Pai
 std::vector<PairRecord> ScanPass::compareOuterPhoto(size_t outer, const std::atomic<bool>& cancelled) const {
   std::vector<PairRecord> records;
   const LoadedImageEntry& first = entries_[outer];
-  for (size_t inner = outer + 1; inner < entries_.size(); ++inner) {
+  std::vector<size_t> batch;
+  size_t batchSize = 1;
+  for (size_t next = outer + 1;; batchSize = std::min(2 * batchSize, scoring_.largestBatch)) {
     if (cancelled) return {};
-    const LoadedImageEntry& second = entries_[inner];
-    if (const std::optional<int64_t> days = dayDifference(first, second);
+    batch.clear();
+    next = collectInWindow(outer, next, batchSize, batch);
+    if (batch.empty()) return records;
+    const std::vector<NSNumber> scores = scoreBatch(outer, batch);
+    for (size_t k = 0; k < batch.size(); ++k) {
+      records.push_back(PairRecord::classify(first.path, entries_[batch[k]].path, scores[k]));
+      // The rest of the batch was scored ahead of the rule that ends the run.
+      if (records.back().isNeither()) return records;
+    }
+  }
+}
+
+size_t ScanPass::collectInWindow(size_t outer, size_t from, size_t count, std::vector<size_t>& batch) const {
+  size_t inner = from;
+  for (; inner < entries_.size() && batch.size() < count; ++inner) {
+    if (const std::optional<int64_t> days = dayDifference(entries_[outer], entries_[inner]);
         days && (*days < -kDayWindow || *days > kDayWindow)) {
       if (dateOrder_ == DateOrder::NewestFirst && *days < -kDayWindow) {
         inner = firstUndefinedAfter(outer, inner) - 1;  // the loop steps onto it
       }
       continue;
     }
-    records.push_back(PairRecord::classify(first.path, second.path, score(first.image, second.image)));
-    if (records.back().isNeither()) break;
+    batch.push_back(inner);
   }
-  return records;
+  return inner;
+}
+
+std::vector<NSNumber> ScanPass::scoreBatch(size_t outer, const std::vector<size_t>& batch) const {
+  if (workingSet_) {
+    workingSet_->need(outer, decodeAhead_);
+    for (size_t inner : batch) workingSet_->need(inner, decodeAhead_);
+  }
+  const UIImagePtr& first = entries_[outer].image;
+  std::vector<UIImagePtr> seconds;
+  for (size_t inner : batch) seconds.push_back(entries_[inner].image);
+  try {
+    std::vector<NSNumber> scores = scoring_.batch(first, seconds);
+    if (scores.size() == seconds.size()) return scores;
+  } catch (const std::exception&) {
+    if (seconds.size() == 1) return {CVWrapper::missingImageScore()};
+  }
+  // One pair at a time, so that only the pairs that fail are missing.
+  std::vector<NSNumber> scores;
+  for (const UIImagePtr& second : seconds) {
+    try {
+      std::vector<NSNumber> one = scoring_.batch(first, std::span(&second, 1));
+      scores.push_back(one.size() == 1 ? one.front() : CVWrapper::missingImageScore());
+    } catch (const std::exception&) {
+      scores.push_back(CVWrapper::missingImageScore());
+    }
+  }
+  return scores;
 }
 
 std::optional<int64_t> ScanPass::dayDifference(const LoadedImageEntry& outer, const LoadedImageEntry& inner) const {
@@ -152,12 +232,4 @@ size_t ScanPass::firstUndefinedAfter(size_t outer, size_t olderInner) const {
     }
   }
   return low;
-}
-
-NSNumber ScanPass::score(const UIImagePtr& image1, const UIImagePtr& image2) const {
-  try {
-    return scorer_(image1, image2);
-  } catch (const std::exception&) {
-    return CVWrapper::missingImageScore();
-  }
 }

@@ -41,24 +41,45 @@
 // one of them fits in the slice. Parallelism::OneAtATime compares on the
 // calling thread alone (the benchmark's cost model).
 //
+// Batches: an outer photo is compared with several of its inner photos at
+// once where the scorer can share the work (a pass over the outer photo's
+// pixels that serves every pair of the batch). The batches of one outer
+// photo grow from one pair to Scoring::largestBatch, so that where the first
+// pairs already end the outer photo's run little is scored in vain; the
+// pairs of a batch past the first that is neither are dropped unrecorded,
+// as the one-at-a-time walk would never have compared them. Each record's
+// score is the number a single pair's score gives, kind and bits included.
+//
 // Scores are never cached: every compared pair asks the scorer anew. A
 // scorer that throws (the image library failing to allocate a matrix for a
 // huge photo, say) gives the pair missingImageScore: the image could not be
-// had, so the pair is neither and ends its outer photo's comparisons.
+// had, so the pair is neither and ends its outer photo's comparisons. When a
+// batch throws, its pairs are scored one at a time, so that exactly the
+// pairs that fail are missing.
 //
-// Ownership: the pass reads `entries` and the calendar, which must outlive
-// run(); run() returns only after every comparison it started has finished.
-// Thread safety: one run() at a time per pass; the scorer must be callable
-// from several threads at once. run() never throws from the scorer.
+// Decoding: with a ScanWorkingSet, the pass has each photo of a batch
+// decoded (and held while the scan needs it) before scoring it, decoding
+// ahead in list order on threads that would otherwise wait, and lets the
+// photos go as it commits the outer photos that pass them. Since an outer
+// photo finished ahead of the commits keeps its photos held, outer photos
+// start at most two per thread past the commits.
+//
+// Ownership: the pass reads `entries`, the calendar and the working set,
+// which must outlive run(); run() returns only after every comparison it
+// started has finished. Thread safety: one run() at a time per pass; the
+// scorer must be callable from several threads at once. run() never throws
+// from the scorer.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "modules/ScanRecords.h"
+#include "modules/ScanWorkingSet.h"
 #include "platform/foundation/NSCalendar.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSNumber.h"
@@ -72,6 +93,22 @@ class ScanPass {
   enum class Parallelism { SharedQueue, OneAtATime };
 
   using Scorer = std::function<NSNumber(const UIImagePtr& image1, const UIImagePtr& image2)>;
+  // The scores of an outer photo's image against several inner photos'
+  // images, each the number a single pair's score gives. May throw.
+  using BatchScorer =
+      std::function<std::vector<NSNumber>(const UIImagePtr& outer, std::span<const UIImagePtr> inners)>;
+
+  // How the pass scores: in batches of up to `largestBatch` pairs.
+  struct Scoring {
+    // CVWrapper's batched score (similarityScores), batches of up to 8.
+    Scoring();
+    // One pair at a time through `scorer`: nothing is scored in vain.
+    Scoring(Scorer scorer);  // NOLINT(google-explicit-constructor): a pair scorer is a scoring
+    Scoring(BatchScorer batch, size_t largestBatch);
+
+    BatchScorer batch;
+    size_t largestBatch;
+  };
 
   // Where a run stopped: after outer photo `lastOuterIndex` because the
   // slice ran out, or (nullopt) after the last outer photo with time left.
@@ -79,9 +116,9 @@ class ScanPass {
     std::optional<size_t> sliceEndedAfter;
   };
 
-  // `scorer` defaults to CVWrapper::calculateSimilarity.
+  // `workingSet`, when given, decodes and holds the photos for the pass.
   ScanPass(const std::vector<LoadedImageEntry>& entries, NSCalendarPtr calendar, Parallelism parallelism,
-           Scorer scorer = {});
+           Scoring scoring = {}, ScanWorkingSet* workingSet = nullptr);
 
   // Compares outer photos from `start` on and appends their records to
   // `records` in order; `sliceStart` is the instant the slice began.
@@ -99,11 +136,18 @@ class ScanPass {
   // On a list newest first, the first index after `olderInner` whose day
   // difference from `outer` is undefined (or the list's end).
   size_t firstUndefinedAfter(size_t outer, size_t olderInner) const;
-  NSNumber score(const UIImagePtr& image1, const UIImagePtr& image2) const;
+  // Appends to `batch` up to `count` inner photos of `outer`'s window from
+  // `from` on, in list order; returns the index to go on from.
+  size_t collectInWindow(size_t outer, size_t from, size_t count, std::vector<size_t>& batch) const;
+  // The scores of `outer` against each photo of `batch`, failures missing.
+  std::vector<NSNumber> scoreBatch(size_t outer, const std::vector<size_t>& batch) const;
 
   const std::vector<LoadedImageEntry>& entries_;
   const NSCalendarPtr calendar_;
   const Parallelism parallelism_;
-  const Scorer scorer_;
+  const Scoring scoring_;
+  ScanWorkingSet* const workingSet_;
+  const size_t threads_;      // comparing at once: the queue's and the caller
+  const size_t decodeAhead_;  // photos a waiting thread may decode ahead
   const DateOrder dateOrder_;
 };

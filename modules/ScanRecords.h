@@ -2,9 +2,10 @@
 //
 // - LoadedImageEntry: one fetched photo as the load phase keeps it: its
 //   identifier, its creation date (absent when the asset has none) and its
-//   decoded image (null when no data came or they did not decode). The image
-//   keeps its encoded bytes; its decoded bitmap lives in the platform's
-//   bounded cache, so holding many entries does not hold many bitmaps.
+//   image (null when no data came or their header does not read). The image
+//   keeps its encoded bytes and decodes its pixels when first drawn; an image
+//   whose body does not decode draws as none. Holding many entries does not
+//   hold many bitmaps.
 // - PairRecord: one compared pair with its score and its classification; a
 //   pair is exactly one of duplicate, similar or neither. toValue() gives the
 //   dictionary handed to the script, with all five keys.

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <new>
 #include <opencv2/core.hpp>
 #include <optional>
@@ -19,9 +20,11 @@
 #include <vector>
 
 #include "imaging/CVWrapper.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NSCalendar.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/PlatformSettings.h"
+#include "platform/uikit/DecodedBitmapCache.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tools/samplelib/SampleMedia.h"
 
@@ -69,8 +72,42 @@ class FakeLibrary {
     };
   }
 
-  std::vector<PairRecord> runWhole(Parallelism parallelism) {
-    const ScanPass pass(entries, calendar(), parallelism, scorer());
+  // Scores in batches of up to `largestBatch` pairs from the same table; a
+  // batch holding a pair with a thrower throws.
+  ScanPass::Scoring batchScoring(size_t largestBatch) {
+    return ScanPass::Scoring(
+        [this, pair = scorer()](const UIImagePtr& a, std::span<const UIImagePtr> inners) {
+          ++batchCalls;
+          std::vector<NSNumber> scores;
+          for (const UIImagePtr& b : inners) scores.push_back(pair(a, b));
+          return scores;
+        },
+        largestBatch);
+  }
+
+  // Like scorer(), but draws both images first, as the real score does, and
+  // notes each photo's bitmap.
+  ScanPass::Scorer drawingScorer() {
+    return [this, table = scorer()](const UIImagePtr& a, const UIImagePtr& b) {
+      for (const UIImagePtr& image : {a, b}) {
+        const CGImageRef bitmap = image->CGImage();
+        std::lock_guard lock(bitmapsMutex_);
+        bitmaps_[indexOf_.at(image.get())] = bitmap;
+      }
+      return table(a, b);
+    };
+  }
+  // Whether photo `index`'s bitmap, as last drawn, is still alive.
+  bool bitmapAlive(size_t index) {
+    std::lock_guard lock(bitmapsMutex_);
+    const auto found = bitmaps_.find(index);
+    return found != bitmaps_.end() && !found->second.expired();
+  }
+
+  std::vector<PairRecord> runWhole(Parallelism parallelism) { return runWhole(parallelism, scorer()); }
+  std::vector<PairRecord> runWhole(Parallelism parallelism, ScanPass::Scoring scoring,
+                                   ScanWorkingSet* workingSet = nullptr) {
+    const ScanPass pass(entries, calendar(), parallelism, std::move(scoring), workingSet);
     std::vector<PairRecord> records;
     EXPECT_FALSE(pass.run(0, NSDate::date(), records).sliceEndedAfter);
     return records;
@@ -80,8 +117,11 @@ class FakeLibrary {
 
   std::vector<LoadedImageEntry> entries;
   std::atomic<size_t> scoreCalls{0};
+  std::atomic<size_t> batchCalls{0};
 
  private:
+  std::mutex bitmapsMutex_;
+  std::map<size_t, std::weak_ptr<const CGImage>> bitmaps_;  // guarded by bitmapsMutex_
   std::map<const UIImage*, size_t> indexOf_;
   std::map<std::pair<size_t, size_t>, NSNumber> scores_;
   std::map<std::pair<size_t, size_t>, std::function<void()>> throwers_;
@@ -347,6 +387,116 @@ TEST_P(ScanPassTest, OnDateOrderedListsGivesTheRecordsOfTheFullWalk) {
     const std::vector<PairRecord> expected = referenceWalk(library.entries, library.scorer());
     EXPECT_EQ(library.runWhole(GetParam()), expected);
   }
+}
+
+// Batches are scored ahead of the rule that ends an outer photo's run: the
+// records are those of the one-at-a-time walk all the same, also where the
+// run ends in the middle of a batch or a batch fails.
+TEST_P(ScanPassTest, BatchesGiveTheRecordsOfTheOneAtATimeWalk) {
+  struct Case {
+    const char* name;
+    std::optional<size_t> neitherAt;  // the inner photo of p0 whose pair is neither
+    std::optional<size_t> throwsAt;   // the inner photo of p0 whose pair fails
+  };
+  // Batches of p0's run: {p1}, {p2, p3}, {p4, p5, p6, p7}, {p8, p9}.
+  const Case cases[] = {
+      {"every pair similar", std::nullopt, std::nullopt},
+      {"the first pair of a batch ends the run", 4, std::nullopt},
+      {"a pair in the middle of a batch ends the run", 5, std::nullopt},
+      {"the last pair of a batch ends the run", 7, std::nullopt},
+      {"a pair that fails in the middle of a batch", std::nullopt, 6},
+      {"a failing pair after the end of the run", 5, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLibrary library(std::vector<std::optional<double>>(10, kBaseTime));
+    library.setDefaultScore(score(0.01));
+    if (c.neitherAt) library.setScore(0, *c.neitherAt, score(0.3));
+    if (c.throwsAt) library.throwFor(0, *c.throwsAt, [] { throw std::bad_alloc(); });
+    // A pair that fails is a missing image, one pair at a time too.
+    const auto catching = [table = library.scorer()](const UIImagePtr& a, const UIImagePtr& b) {
+      try {
+        return table(a, b);
+      } catch (const std::bad_alloc&) {
+        return CVWrapper::missingImageScore();
+      }
+    };
+    const std::vector<PairRecord> expected = referenceWalk(library.entries, catching);
+    EXPECT_EQ(library.runWhole(GetParam(), library.batchScoring(4)), expected);
+  }
+}
+
+TEST_P(ScanPassTest, BatchesGrowSoThatRunsEndingEarlyScoreLittleInVain) {
+  // Every outer photo's first pair is neither: nothing is scored ahead.
+  FakeLibrary ending(std::vector<std::optional<double>>(6, kBaseTime));
+  ending.setDefaultScore(score(0.3));
+  EXPECT_EQ(ending.runWhole(GetParam(), ending.batchScoring(8)).size(), 5u);
+  EXPECT_EQ(ending.scoreCalls, 5u);
+
+  // A burst of ten alike: p0's 9 pairs take batches of 1, 2, 4 and 2.
+  FakeLibrary burst(std::vector<std::optional<double>>(10, kBaseTime));
+  burst.setDefaultScore(score(0.01));
+  EXPECT_EQ(burst.runWhole(GetParam(), burst.batchScoring(4)).size(), 45u);
+  EXPECT_EQ(burst.scoreCalls, 45u);
+  EXPECT_LT(burst.batchCalls, 45u);
+}
+
+// Photos decoded at their first use and held while the scan needs them:
+// a burst whose shots are all alike is decoded once, however many other
+// pictures the scan draws between two uses of a shot.
+TEST_P(ScanPassTest, ABurstUnderTheCapKeepsAllOfItsShots) {
+  constexpr size_t kShots = 40;  // a shot waits for 2 x 38 drawings between two outer photos
+  FakeLibrary library(std::vector<std::optional<double>>(kShots, kBaseTime));
+  library.setDefaultScore(score(0.01));
+  const size_t bitmapBytes = 2 * 2 * 4;
+  const ScopedBitmapCacheBudget cap((kShots + 1) * bitmapBytes);
+  ScanWorkingSet workingSet(library.entries, (kShots + 1) * bitmapBytes);
+  const uint64_t decodes = UIImage::decodeCount();
+  EXPECT_EQ(library.runWhole(GetParam(), library.drawingScorer(), &workingSet).size(), kShots * (kShots - 1) / 2);
+  EXPECT_EQ(UIImage::decodeCount() - decodes, kShots);
+}
+
+TEST_P(ScanPassTest, ALibraryLargerThanTheCapIsDecodedOncePhotoByPhoto) {
+  // A cap with room for what the threads work on at once: each thread's
+  // outer photo with its window and a photo decoded ahead.
+  const size_t threads = dispatch_get_global_queue().width() + 1;
+  const size_t capPhotos = 3 * threads + 8;
+  // Bursts of four a day, three days apart: windows of four photos each,
+  // four times as many photos as the cap holds.
+  std::vector<std::optional<double>> dates;
+  const size_t bursts = capPhotos;
+  for (size_t burst = 0; burst < bursts; ++burst) {
+    dates.insert(dates.end(), 4, kBaseTime - static_cast<double>(burst) * 3 * kDay);
+  }
+  FakeLibrary library(dates);
+  library.setDefaultScore(score(0.01));
+  const size_t bitmapBytes = 2 * 2 * 4;
+  const ScopedBitmapCacheBudget cap(capPhotos * bitmapBytes);
+  ScanWorkingSet workingSet(library.entries, capPhotos * bitmapBytes);
+  const uint64_t decodes = UIImage::decodeCount();
+  EXPECT_EQ(library.runWhole(GetParam(), library.drawingScorer(), &workingSet).size(), bursts * 6);
+  EXPECT_EQ(UIImage::decodeCount() - decodes, dates.size());
+  EXPECT_EQ(workingSet.heldBytes(), 0u);  // every photo passed
+}
+
+TEST_P(ScanPassTest, TheBitmapsOfPassedPhotosAreLetGoSoon) {
+  // Bursts of three a day, three days apart, and a cap with room for all:
+  // what the scan has passed must not stay merely because there is room.
+  std::vector<std::optional<double>> dates;
+  for (int burst = 0; burst < 20; ++burst) dates.insert(dates.end(), 3, kBaseTime - burst * 3 * kDay);
+  FakeLibrary library(dates);
+  library.setDefaultScore(score(0.01));
+  DecodedBitmapCache::shared().removeAll();
+  const ScopedBitmapCacheBudget cap(size_t{1} << 30);
+  ScanWorkingSet workingSet(library.entries, size_t{1} << 30);
+  library.runWhole(GetParam(), library.drawingScorer(), &workingSet);
+  size_t alive = 0;
+  for (size_t i = 0; i < dates.size(); ++i) {
+    if (!library.bitmapAlive(i)) continue;
+    ++alive;
+    EXPECT_GE(i, dates.size() / 2) << "photo " << i << " is still held";
+  }
+  EXPECT_LE(alive, DecodedBitmapCache::kWorkingSetDrawings);
 }
 
 }  // namespace
