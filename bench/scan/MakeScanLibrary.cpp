@@ -10,6 +10,15 @@
 // spread evenly over that many years instead: a large library then has a
 // burst or two on most days, as a phone's library does.
 //
+// With --bursts the library is instead one scene shot in bursts from a
+// tripod over three consecutive days, every shot a near copy of every other:
+// the scan then finds every pair similar and never ends an outer photo's
+// comparisons early, its most expensive case. All shots are one framing of
+// the first source; each shot is set apart by its own small red, green and
+// blue offsets (exposure and white balance drifting), so no two decode to
+// the same pixels (they would be duplicates, not similar) while any two
+// stay a few levels apart, far below the similarity threshold.
+//
 // Deterministic for given sources and options; exits 2 on bad usage (before
 // writing anything) and 1 when a source cannot be read or a file cannot be
 // written.
@@ -42,6 +51,16 @@ constexpr int kBurstFrames = 8;
 constexpr int kPhotosPerBurst = kBurstFrames + 2;
 constexpr int kQuality = 92;
 
+// Every burst shot lies within this many days of every other: the scan's
+// day window (two days either way) then compares them all.
+constexpr int kBurstDays = 3;
+// Offsets of up to 7 levels per channel set 15^3 shots apart; two shots then
+// differ by at most 14 levels a channel, about a third of what the
+// similarity threshold allows for a 12 MP photo (about 40).
+constexpr int kMostOffset = 7;
+constexpr int kMostBurstShotsInAll = (2 * kMostOffset + 1) * (2 * kMostOffset + 1) * (2 * kMostOffset + 1);
+constexpr int kDefaultBurstShots = 40;
+
 const char* kUsage =
     "usage: qv_make_scan_library [OPTIONS] OUTPUT_FOLDER SOURCE.jpg...\n"
     "  --count N         about N photos, rounded to whole bursts of 10\n"
@@ -50,6 +69,12 @@ const char* kUsage =
     "  --orientation N   EXIF orientation tag 1..8 on every photo (default: none)\n"
     "  --span-years N    spread the bursts evenly over N years\n"
     "                    (default: one burst a day on consecutive days)\n"
+    "  --bursts N        instead, N bursts of one scene from the first source,\n"
+    "                    over three consecutive days, in which every pair of\n"
+    "                    shots is similar and none is a duplicate\n"
+    "                    (not with --count or --span-years)\n"
+    "  --burst-shots N   shots per burst with --bursts (default 40);\n"
+    "                    at most 3375 shots in all\n"
     "  --help            this text\n";
 
 struct Options {
@@ -58,6 +83,8 @@ struct Options {
   int height = 3000;
   std::optional<int> orientation;
   std::optional<int> spanYears;
+  std::optional<int> bursts;
+  std::optional<int> burstShots;
   std::filesystem::path folder;
   std::vector<std::string> sources;
 };
@@ -94,6 +121,12 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     } else if (arg == "--span-years") {
       good = ToolCommandLine::parseNumber(value, number, 1, 100);
       options.spanYears = number;
+    } else if (arg == "--bursts") {
+      good = ToolCommandLine::parseNumber(value, number, 1, kMostBurstShotsInAll);
+      options.bursts = number;
+    } else if (arg == "--burst-shots") {
+      good = ToolCommandLine::parseNumber(value, number, 1, kMostBurstShotsInAll);
+      options.burstShots = number;
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i - 1]);
       return std::nullopt;
@@ -105,6 +138,19 @@ std::optional<Options> parseOptions(int argc, char** argv) {
   }
   if (positional.size() < 2) {
     std::fprintf(stderr, "an output folder and at least one source photo are needed\n");
+    return std::nullopt;
+  }
+  if (!options.bursts && options.burstShots) {
+    std::fprintf(stderr, "--burst-shots needs --bursts\n");
+    return std::nullopt;
+  }
+  if (options.bursts && (options.count || options.spanYears)) {
+    std::fprintf(stderr, "--bursts makes a library of its own: not with --count or --span-years\n");
+    return std::nullopt;
+  }
+  const int64_t burstShotsInAll = int64_t(options.bursts.value_or(0)) * options.burstShots.value_or(kDefaultBurstShots);
+  if (burstShotsInAll > kMostBurstShotsInAll) {
+    std::fprintf(stderr, "at most %d burst shots in all\n", kMostBurstShotsInAll);
     return std::nullopt;
   }
   options.folder = positional.front();
@@ -172,6 +218,112 @@ std::string exifTime(std::chrono::sys_days start, int day, int second) {
   return text;
 }
 
+// Bursts of crops of the sources in turn, each with an exact and a near
+// duplicate, dated by --span-years or one burst a day.
+void writeMixedLibrary(const Options& options) {
+  const cv::Size frameSize(options.width, options.height);
+  const int sourceCount = static_cast<int>(options.sources.size());
+  const int bursts =
+      options.count ? std::max(1, (*options.count + kPhotosPerBurst / 2) / kPhotosPerBurst) : sourceCount;
+  using namespace std::chrono;
+  const sys_days start = options.spanYears ? sys_days(year(2021) / January / 1) : sys_days(year(2024) / March / 1);
+  const int spanDays = options.spanYears ? *options.spanYears * 365 : bursts;
+  std::map<int, cv::Mat> sources;  // decoded on first use
+  int photos = 0;
+  for (int b = 0; b < bursts; ++b) {
+    const int s = b % sourceCount;
+    const int round = b / sourceCount;
+    if (!sources.count(s)) sources[s] = prepareSource(decodeJpeg(readFile(options.sources[s])), frameSize);
+    cv::Mat source;
+    if (round % 2 == 1) {
+      cv::flip(sources[s], source, 1);
+    } else {
+      source = sources[s];
+    }
+    const double baseZoom = 1.0 + 0.3 * (round % 5);
+    const int day = static_cast<int>(int64_t(b) * spanDays / bursts);
+    // Bursts sharing a day are an hour apart.
+    const int firstOfDay = static_cast<int>((int64_t(day) * bursts + spanDays - 1) / spanDays);
+    const int firstSecond = 3600 * ((b - firstOfDay) % 14);
+    auto write = [&](const std::string& name, const std::vector<uint8_t>& jpeg, int second) {
+      const ExifStamp stamp{exifTime(start, day, firstSecond + second), std::nullopt, std::nullopt,
+                            options.orientation};
+      writeSampleFile(options.folder / ("burst" + std::to_string(b)) / name, withExif(jpeg, stamp));
+      ++photos;
+    };
+    std::vector<uint8_t> first;
+    for (int v = 0; v < kBurstFrames; ++v) {
+      const cv::Mat frame = crop(source, frameSize, baseZoom + 0.03 * v, v / double(kBurstFrames));
+      const std::vector<uint8_t> jpeg = encodeJpeg(toPicture(frame), kQuality);
+      write("IMG_" + std::to_string(v) + ".JPG", jpeg, v * 7);
+      if (v == 0) first = jpeg;
+      if (v == 1) {
+        // Re-encoded a little brighter, a second later: a near duplicate.
+        cv::Mat brighter;
+        frame.convertTo(brighter, -1, 1.0, 2.0);
+        write("IMG_1_edited.JPG", encodeJpeg(toPicture(brighter), kQuality - 4), v * 7 + 1);
+      }
+    }
+    // The same file again, as a second import would leave it.
+    write("IMG_0_copy.JPG", first, 0);
+    if (bursts <= 50 || (b + 1) % 100 == 0) std::printf("burst%d: %s\n", b, options.sources[s].c_str());
+  }
+  std::printf("%d photos of %d x %d in %d bursts over %d days in %s\n", photos, options.width, options.height,
+              bursts, spanDays, options.folder.c_str());
+}
+
+// The smallest reach r whose offsets -r..r per channel give `shots`
+// distinct combinations.
+int offsetReachFor(int shots) {
+  int reach = 0;
+  while ((2 * reach + 1) * (2 * reach + 1) * (2 * reach + 1) < shots) ++reach;
+  return reach;
+}
+
+// Shot `n`'s own red, green and blue offsets: n written in base 2r + 1, one
+// digit a channel, so that no two shots below (2r + 1)^3 share them.
+cv::Scalar shotOffset(int n, int reach) {
+  const int base = 2 * reach + 1;
+  return cv::Scalar(n % base - reach, n / base % base - reach, n / (base * base) % base - reach);
+}
+
+// One scene in bursts over kBurstDays days, every shot within a few levels
+// of every other and none equal to another.
+void writeBurstsLibrary(const Options& options) {
+  const cv::Size frameSize(options.width, options.height);
+  const int bursts = *options.bursts;
+  const int shotsPerBurst = options.burstShots.value_or(kDefaultBurstShots);
+  const int reach = offsetReachFor(bursts * shotsPerBurst);
+  const cv::Mat scene =
+      crop(prepareSource(decodeJpeg(readFile(options.sources.front())), frameSize), frameSize, 1.0, 0.5);
+  const std::chrono::sys_days start = std::chrono::year(2024) / std::chrono::March / 1;
+  const int days = std::min(bursts, kBurstDays);
+  // Shots a second apart, bursts of one day half a minute apart after 09:00;
+  // even the most shots this tool makes fit well within the day.
+  int day = -1;
+  int clock = 0;
+  int photos = 0;
+  for (int b = 0; b < bursts; ++b) {
+    const int burstDay = b * days / bursts;
+    if (burstDay != day) {
+      day = burstDay;
+      clock = 0;
+    }
+    for (int k = 0; k < shotsPerBurst; ++k, ++clock) {
+      cv::Mat shot;
+      cv::add(scene, shotOffset(photos, reach), shot);  // saturating
+      const ExifStamp stamp{exifTime(start, day, clock), std::nullopt, std::nullopt, options.orientation};
+      const std::string name = "burst" + std::to_string(b) + "/IMG_" + std::to_string(k) + ".JPG";
+      writeSampleFile(options.folder / name, withExif(encodeJpeg(toPicture(shot), kQuality), stamp));
+      ++photos;
+    }
+    clock += 30;
+    std::printf("burst%d: %d shots on day %d\n", b, shotsPerBurst, day);
+  }
+  std::printf("%d photos of %d x %d in %d bursts over %d days in %s, from %s\n", photos, options.width,
+              options.height, bursts, days, options.folder.c_str(), options.sources.front().c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,55 +339,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const cv::Size frameSize(options->width, options->height);
-    const int sourceCount = static_cast<int>(options->sources.size());
-    const int bursts = options->count ? std::max(1, (*options->count + kPhotosPerBurst / 2) / kPhotosPerBurst)
-                                      : sourceCount;
-    using namespace std::chrono;
-    const sys_days start = options->spanYears ? sys_days(year(2021) / January / 1) : sys_days(year(2024) / March / 1);
-    const int spanDays = options->spanYears ? *options->spanYears * 365 : bursts;
-    std::map<int, cv::Mat> sources;  // decoded on first use
-    int photos = 0;
-    for (int b = 0; b < bursts; ++b) {
-      const int s = b % sourceCount;
-      const int round = b / sourceCount;
-      if (!sources.count(s)) sources[s] = prepareSource(decodeJpeg(readFile(options->sources[s])), frameSize);
-      cv::Mat source;
-      if (round % 2 == 1) {
-        cv::flip(sources[s], source, 1);
-      } else {
-        source = sources[s];
-      }
-      const double baseZoom = 1.0 + 0.3 * (round % 5);
-      const int day = static_cast<int>(int64_t(b) * spanDays / bursts);
-      // Bursts sharing a day are an hour apart.
-      const int firstOfDay = static_cast<int>((int64_t(day) * bursts + spanDays - 1) / spanDays);
-      const int firstSecond = 3600 * ((b - firstOfDay) % 14);
-      auto write = [&](const std::string& name, const std::vector<uint8_t>& jpeg, int second) {
-        const ExifStamp stamp{exifTime(start, day, firstSecond + second), std::nullopt, std::nullopt,
-                              options->orientation};
-        writeSampleFile(options->folder / ("burst" + std::to_string(b)) / name, withExif(jpeg, stamp));
-        ++photos;
-      };
-      std::vector<uint8_t> first;
-      for (int v = 0; v < kBurstFrames; ++v) {
-        const cv::Mat frame = crop(source, frameSize, baseZoom + 0.03 * v, v / double(kBurstFrames));
-        const std::vector<uint8_t> jpeg = encodeJpeg(toPicture(frame), kQuality);
-        write("IMG_" + std::to_string(v) + ".JPG", jpeg, v * 7);
-        if (v == 0) first = jpeg;
-        if (v == 1) {
-          // Re-encoded a little brighter, a second later: a near duplicate.
-          cv::Mat brighter;
-          frame.convertTo(brighter, -1, 1.0, 2.0);
-          write("IMG_1_edited.JPG", encodeJpeg(toPicture(brighter), kQuality - 4), v * 7 + 1);
-        }
-      }
-      // The same file again, as a second import would leave it.
-      write("IMG_0_copy.JPG", first, 0);
-      if (bursts <= 50 || (b + 1) % 100 == 0) std::printf("burst%d: %s\n", b, options->sources[s].c_str());
+    if (options->bursts) {
+      writeBurstsLibrary(*options);
+    } else {
+      writeMixedLibrary(*options);
     }
-    std::printf("%d photos of %d x %d in %d bursts over %d days in %s\n", photos, options->width, options->height,
-                bursts, spanDays, options->folder.c_str());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;

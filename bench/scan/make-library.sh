@@ -9,6 +9,12 @@
 #   make-library.sh --count 400 BUILD /work/benchlib/large-400
 #   make-library.sh --count 400 --orientation 6 BUILD /work/benchlib/portrait-400
 #   make-library.sh --count 15000 --size 640x480 --span-years 3 BUILD /work/benchlib/small-15000
+#   make-library.sh --bursts 3 --burst-shots 40 BUILD /work/benchlib/bursts-120
+#
+# --bursts makes a library of another kind: one scene (from the largest
+# picture) shot in bursts over three consecutive days, in which every pair of
+# shots scores as similar and none as a duplicate, so the scan compares every
+# pair (120 shots: 7 140 pairs, about 450 MB).
 #
 # Keep libraries out of the repository: they take gigabytes.
 set -eu
@@ -22,33 +28,62 @@ usage: bench/scan/make-library.sh [OPTIONS] BUILD_DIR OUTPUT_FOLDER
   --orientation N   EXIF orientation tag 1..8 on every photo (default: none)
   --span-years N    spread the bursts evenly over N years
                     (default: one burst a day on consecutive days)
+  --bursts N        instead, N bursts of one scene over three consecutive
+                    days, in which every pair of shots is similar and none
+                    is a duplicate (not with --count or --span-years)
+  --burst-shots N   shots per burst with --bursts (default 40);
+                    at most 3375 shots in all
   --help            this text
 OUTPUT_FOLDER is replaced as a whole.
 USAGE
 }
 
+refuse() {
+  echo "$1" >&2
+  usage >&2
+  exit 2
+}
+
 # Checked here as well as by the tool, since the output folder is removed
 # before the tool runs.
 options=""
+bursts=""
+burst_shots=""
+mixed_only=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --help) usage; exit 0 ;;
-    --count | --span-years)
-      [ $# -ge 2 ] && case "$2" in '' | 0* | *[!0-9]*) false ;; esac || { echo "bad value for $1" >&2; usage >&2; exit 2; }
+    --count | --span-years | --bursts | --burst-shots)
+      [ $# -ge 2 ] && case "$2" in '' | 0* | *[!0-9]*) false ;; esac || refuse "bad value for $1"
+      case "$1" in
+        --bursts) bursts=$2 ;;
+        --burst-shots) burst_shots=$2 ;;
+        *) mixed_only=$1 ;;
+      esac
       options="$options $1 $2"; shift 2 ;;
     --size)
-      [ $# -ge 2 ] && case "$2" in [1-9]*x[1-9]*) true ;; *) false ;; esac || { echo "bad value for $1" >&2; usage >&2; exit 2; }
+      [ $# -ge 2 ] && case "$2" in [1-9]*x[1-9]*) true ;; *) false ;; esac || refuse "bad value for $1"
       options="$options $1 $2"; shift 2 ;;
     --orientation)
-      [ $# -ge 2 ] && case "$2" in [1-8]) true ;; *) false ;; esac || { echo "bad value for $1" >&2; usage >&2; exit 2; }
+      [ $# -ge 2 ] && case "$2" in [1-8]) true ;; *) false ;; esac || refuse "bad value for $1"
       options="$options $1 $2"; shift 2 ;;
-    --*) echo "unknown option $1" >&2; usage >&2; exit 2 ;;
+    --*) refuse "unknown option $1" ;;
     *) break ;;
   esac
 done
 if [ $# -ne 2 ]; then
   usage >&2
   exit 2
+fi
+if [ -n "$burst_shots" ] && [ -z "$bursts" ]; then
+  refuse "--burst-shots needs --bursts"
+fi
+if [ -n "$bursts" ]; then
+  [ -z "$mixed_only" ] || refuse "--bursts makes a library of its own: not with $mixed_only"
+  # Lengths first, so that the product cannot overflow the shell's arithmetic.
+  shots=${burst_shots:-40}
+  [ ${#bursts} -le 4 ] && [ ${#shots} -le 4 ] && [ $((bursts * shots)) -le 3375 ] ||
+    refuse "at most 3375 burst shots in all"
 fi
 build=$1
 out=$2
