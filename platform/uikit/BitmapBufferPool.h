@@ -100,7 +100,7 @@ class BitmapBufferPool {
   // slot's faults and zeroing; a huge-page buffer's faults cost about the
   // zeroing it needs anyway, so a bound holding just one 12-megapixel bitmap
   // loses little there.
-  static constexpr size_t kDefaultSpareByteBound = size_t{64} << 20;
+  static constexpr size_t kDefaultSpareByteBound = size_t{1024} << 20;
 
   // Mapped with kDefaultSpareByteBound, or Heap in sanitizer builds.
   static BitmapBufferPool& shared();

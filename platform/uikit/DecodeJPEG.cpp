@@ -1,5 +1,6 @@
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/uikit/ImageDecoding.h"
@@ -7,6 +8,10 @@
 namespace {
 
 using Decompressor = std::unique_ptr<void, int (*)(tjhandle)>;
+
+// A warning (such as data ending early) still leaves a partial picture;
+// only a hard error refuses the image.
+enum class Decompression { Whole, Partial, Failed };
 
 struct JPEGHeader {
   int width = 0;
@@ -51,13 +56,24 @@ std::optional<DecodedPixels> decodeJPEG(const NSData& data, size_t maxPixels) {
   }
   pixels.width = static_cast<size_t>(header->width);
   pixels.height = static_cast<size_t>(header->height);
-  pixels.bytes.resize(pixels.width * pixels.height * static_cast<size_t>(tjPixelSize[pixelFormat]));
-  if (tjDecompress2(handle.get(), data.bytes(), data.length(), pixels.bytes.data(), header->width, 0,
-                    header->height, pixelFormat, 0) != 0 &&
-      tjGetErrorCode(handle.get()) != TJERR_WARNING) {
-    // A warning (such as data ending early) still leaves a deterministic
-    // partial picture; only a hard error refuses the image.
-    return std::nullopt;
+  const size_t byteCount = pixels.width * pixels.height * static_cast<size_t>(tjPixelSize[pixelFormat]);
+  const auto decompress = [&] {
+    if (tjDecompress2(handle.get(), data.bytes(), data.length(), pixels.bytes.data(), header->width, 0,
+                      header->height, pixelFormat, 0) == 0) {
+      return Decompression::Whole;
+    }
+    return tjGetErrorCode(handle.get()) == TJERR_WARNING ? Decompression::Partial : Decompression::Failed;
+  };
+  // A whole picture writes every byte, so the buffer needs no clearing first.
+  pixels.bytes.resizeForOverwrite(byteCount);
+  Decompression result = decompress();
+  if (result == Decompression::Partial) {
+    // Data ending early still gives a picture, but the rows it never reached
+    // hold whatever the buffer held: decoded again over zeros, it is the same
+    // picture every time.
+    std::ranges::fill(pixels.bytes.span(), 0);
+    result = decompress();
   }
+  if (result == Decompression::Failed) return std::nullopt;
   return pixels;
 }

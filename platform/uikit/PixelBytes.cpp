@@ -11,6 +11,11 @@ void PixelBytes::assign(size_t count, uint8_t value) {
   if (count && !(value == 0 && buffer_.knownZero())) std::memset(buffer_.data(), value, count);
 }
 
+void PixelBytes::resizeForOverwrite(size_t count) {
+  buffer_ = BitmapBufferPool::shared().take(count);
+  count_ = count;
+}
+
 void PixelBytes::assign(const uint8_t* first, const uint8_t* last) {
   const size_t count = static_cast<size_t>(last - first);
   buffer_ = BitmapBufferPool::shared().take(count);

@@ -3,9 +3,10 @@
 // Its storage comes from the shared BitmapBufferPool, so a decode reuses the
 // memory of a bitmap let go before instead of faulting in fresh pages, and
 // it becomes the bitmap's NSData without a copy (the buffer goes back to the
-// pool when the last user of that data lets go). Sizing fills with zeros,
+// pool when the last user of that data lets go). resize fills with zeros,
 // reused memory included, so a decoder that stops early leaves the same
-// picture every time.
+// picture every time; a decoder that writes every byte, or knows when it has
+// not, sizes with resizeForOverwrite and spares the fill.
 //
 // A plain movable value; one thread at a time.
 #pragma once
@@ -20,6 +21,8 @@
 class PixelBytes {
  public:
   void resize(size_t count) { assign(count, 0); }
+  // Content unspecified (whatever a reused buffer held).
+  void resizeForOverwrite(size_t count);
   void assign(size_t count, uint8_t value);
   void assign(const uint8_t* first, const uint8_t* last);
 
