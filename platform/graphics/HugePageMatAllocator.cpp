@@ -1,30 +1,20 @@
 #include "platform/graphics/HugePageMatAllocator.h"
 
-#include <sys/mman.h>
+#include <new>
 
-#include <cstdint>
-
-#include "platform/graphics/SanitizerBuild.h"
+#include "platform/foundation/HugePageMapping.h"
+#include "platform/foundation/SanitizerBuild.h"
 
 namespace {
 
-constexpr size_t kHugePageBytes = size_t{2} << 20;
-
-size_t roundUp(size_t value, size_t multiple) { return (value + multiple - 1) / multiple * multiple; }
-
-// The whole mapping of a large buffer: its size rounded up to huge pages,
-// plus one huge page of slack to align the start.
-size_t mappingLength(size_t bufferBytes) { return roundUp(bufferBytes, kHugePageBytes) + kHugePageBytes; }
-
-uchar* mapLargeBuffer(size_t bytes, uchar** mappingStart) {
-  const size_t length = mappingLength(bytes);
-  void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapping == MAP_FAILED) return nullptr;
-  auto* start = static_cast<uchar*>(mapping);
-  auto* aligned = reinterpret_cast<uchar*>(roundUp(reinterpret_cast<uintptr_t>(start), kHugePageBytes));
-  madvise(aligned, roundUp(bytes, kHugePageBytes), MADV_HUGEPAGE);  // advice only: failure is harmless
-  *mappingStart = start;
-  return aligned;
+// The rows of a large buffer in a mapping of its own, or null when the
+// memory cannot be had.
+uchar* mapLargeBuffer(size_t bytes) {
+  try {
+    return mapHugePages(hugePageLength(bytes));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 }  // namespace
@@ -63,14 +53,12 @@ cv::UMatData* HugePageMatAllocator::allocate(int dims, const int* sizes, int typ
     u->data = u->origdata = static_cast<uchar*>(data0);
     u->flags |= cv::UMatData::USER_ALLOCATED;
   } else if (total >= kLargeBufferBytes) {
-    uchar* mappingStart = nullptr;
-    uchar* data = mapLargeBuffer(total, &mappingStart);
+    uchar* data = mapLargeBuffer(total);
     if (!data) {
       delete u;
       CV_Error_(cv::Error::StsNoMem, ("Failed to map %zu bytes", total));
     }
-    u->data = data;
-    u->origdata = mappingStart;
+    u->data = u->origdata = data;
   } else {
     u->data = u->origdata = static_cast<uchar*>(cv::fastMalloc(total));
   }
@@ -86,7 +74,7 @@ void HugePageMatAllocator::deallocate(cv::UMatData* u) const {
   CV_Assert(u->urefcount == 0 && u->refcount == 0);
   if (!(u->flags & cv::UMatData::USER_ALLOCATED)) {
     if (u->size >= kLargeBufferBytes) {
-      munmap(u->origdata, mappingLength(u->size));
+      unmapHugePages(u->origdata, hugePageLength(u->size));
     } else {
       cv::fastFree(u->origdata);
     }

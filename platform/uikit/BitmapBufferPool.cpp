@@ -1,6 +1,5 @@
 #include "platform/uikit/BitmapBufferPool.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/graphics/SanitizerBuild.h"
+#include "platform/foundation/HugePageMapping.h"
+#include "platform/foundation/SanitizerBuild.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ size_t pageBytes() {
 }
 
 size_t mappedCapacity(size_t bytes) {
-  return roundUp(bytes, bytes >= BitmapBufferPool::kHugePageBytes ? BitmapBufferPool::kHugePageBytes
+  return roundUp(bytes, bytes >= kHugePageBytes ? kHugePageBytes
                                                                    : pageBytes());
 }
 
@@ -34,11 +34,11 @@ constexpr size_t kMaxSlotsPerSlab = 32;
 // The slot count whose slab wastes least of its huge pages: the smallest
 // one wasting at most 3%, else the least wasteful one.
 size_t slotsPerSlab(size_t capacity) {
-  if (capacity >= BitmapBufferPool::kHugePageBytes) return 1;
+  if (capacity >= kHugePageBytes) return 1;
   size_t best = 0, bestWaste = 0, bestLength = 0;
   for (size_t slots = 1; slots <= kMaxSlotsPerSlab; ++slots) {
     const size_t used = slots * capacity;
-    const size_t length = roundUp(used, BitmapBufferPool::kHugePageBytes);
+    const size_t length = roundUp(used, kHugePageBytes);
     if (length > kMaxSlabBytes) break;
     const size_t waste = length - used;
     if (waste * 100 <= length * 3) return slots;
@@ -52,24 +52,7 @@ size_t slotsPerSlab(size_t capacity) {
 }
 
 size_t slabLength(size_t capacity, size_t slots) {
-  return roundUp(slots * capacity, BitmapBufferPool::kHugePageBytes);
-}
-
-// Maps `length` bytes (a multiple of the huge-page size) starting on a
-// huge-page boundary: cut out of a mapping one huge page larger, the slack
-// around it unmapped.
-uint8_t* mapHugePages(size_t length) {
-  const size_t mappedLength = length + BitmapBufferPool::kHugePageBytes;
-  void* mapping = mmap(nullptr, mappedLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapping == MAP_FAILED) throw std::bad_alloc();
-  auto* start = static_cast<uint8_t*>(mapping);
-  auto* aligned = reinterpret_cast<uint8_t*>(
-      roundUp(reinterpret_cast<uintptr_t>(start), BitmapBufferPool::kHugePageBytes));
-  if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
-  uint8_t* end = aligned + length;
-  if (start + mappedLength > end) munmap(end, static_cast<size_t>(start + mappedLength - end));
-  madvise(aligned, length, MADV_HUGEPAGE);  // advice only: failure is harmless
-  return aligned;
+  return roundUp(slots * capacity, kHugePageBytes);
 }
 
 }  // namespace
@@ -111,7 +94,7 @@ BitmapBufferPool::BitmapBufferPool(Storage storage, size_t spareByteBound)
     : storage_(storage), spareByteBound_(storage == Storage::Heap ? 0 : spareByteBound) {}
 
 BitmapBufferPool::~BitmapBufferPool() {
-  for (const auto& [base, slab] : slabs_) munmap(slab.base, slab.length);
+  for (const auto& [base, slab] : slabs_) unmapHugePages(slab.base, slab.length);
 }
 
 bool BitmapBufferPool::TakeOrder::operator()(const Slab* a, const Slab* b) const {
@@ -214,7 +197,7 @@ void BitmapBufferPool::giveBack(uint8_t* data, size_t capacity) {
     }
     while (spareBytes_ > spareByteBound_ && !unused_.empty()) unmappings.push_back(forget(*unused_.back()));
   }
-  for (const Unmapping& unmapping : unmappings) munmap(unmapping.base, unmapping.length);
+  for (const Unmapping& unmapping : unmappings) unmapHugePages(unmapping.base, unmapping.length);
 }
 
 size_t BitmapBufferPool::spareBytes() const {

@@ -56,6 +56,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/foundation/HugePageMapping.h"
+
 class BitmapBufferPool;
 
 // One buffer taken from a pool; gives it back when destroyed. Move-only.
@@ -92,7 +94,6 @@ class BitmapBufferPool {
   enum class Storage { Mapped, Heap };
 
   static constexpr size_t kMappedBufferBytes = size_t{64} << 10;
-  static constexpr size_t kHugePageBytes = size_t{2} << 20;
   // Spare memory is resident on top of the bitmaps in use, so it counts
   // against the process's memory bound. A scan's steady state needs only
   // the few buffers between one decode and the eviction that follows it.
@@ -100,7 +101,7 @@ class BitmapBufferPool {
   // slot's faults and zeroing; a huge-page buffer's faults cost about the
   // zeroing it needs anyway, so a bound holding just one 12-megapixel bitmap
   // loses little there.
-  static constexpr size_t kDefaultSpareByteBound = size_t{1024} << 20;
+  static constexpr size_t kDefaultSpareByteBound = size_t{64} << 20;
 
   // Mapped with kDefaultSpareByteBound, or Heap in sanitizer builds.
   static BitmapBufferPool& shared();

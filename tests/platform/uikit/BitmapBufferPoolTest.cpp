@@ -34,8 +34,8 @@ TEST(BitmapBufferPoolTest, ReusesAFreedBufferOfTheSameSizeButNeverOneInUse) {
     ASSERT_NE(first.data(), nullptr) << c.name;
     EXPECT_GE(first.capacity(), c.bytes) << c.name;
     EXPECT_TRUE(first.knownZero()) << c.name;
-    if (c.bytes >= BitmapBufferPool::kHugePageBytes) {
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(first.data()) % BitmapBufferPool::kHugePageBytes, 0u) << c.name;
+    if (c.bytes >= kHugePageBytes) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(first.data()) % kHugePageBytes, 0u) << c.name;
     }
     std::memset(first.data(), 0xAB, c.bytes);
 
@@ -94,7 +94,7 @@ bool isMapped(const uint8_t* data, size_t bytes) {
 }
 
 bool isHugePageAligned(const uint8_t* data) {
-  return reinterpret_cast<uintptr_t>(data) % BitmapBufferPool::kHugePageBytes == 0;
+  return reinterpret_cast<uintptr_t>(data) % kHugePageBytes == 0;
 }
 
 // 640 x 480 four-byte pixels, the size that fills a scan's cache by the thousand.

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/foundation/PlatformSettings.h"
-#include "platform/graphics/SanitizerBuild.h"
+#include "platform/foundation/SanitizerBuild.h"
 #include "platform/uikit/DecodedBitmapCache.h"
 #include "platform/uikit/UIImageJPEGRepresentation.h"
 #include "tests/platform/uikit/ImageFixtures.h"
