@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/photos/FileBytesArena.h"
+
 UniqueFd::~UniqueFd() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -86,30 +88,36 @@ UniqueFd openFileBelow(const std::string& folder, std::string_view relativePath)
   }
 }
 
-std::optional<std::vector<uint8_t>> readFromFd(int fd, std::optional<size_t> maxBytes) {
+NSDataPtr readFromFd(int fd, std::optional<size_t> maxBytes) {
   const size_t limit = maxBytes.value_or(SIZE_MAX);
-  // Read straight into the vector, sized by the file's size; past that
-  // size (a file that grew) through a small buffer, so that the end of the
-  // file costs one short read rather than growing the vector.
+  // Read straight into a block sized by the file's size; past that size (a
+  // file that grew, or a stream without one) through a small buffer, and
+  // the whole then copied into a block of the size read.
   size_t expected = 0;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) expected = static_cast<size_t>(info.st_size);
-  std::vector<uint8_t> bytes(std::min(limit, expected));
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) expected = std::min(limit, static_cast<size_t>(info.st_size));
+  FileBytesArena::Block block = FileBytesArena::shared().allocate(expected);
+  std::vector<uint8_t> beyondExpected;
   size_t filled = 0;
-  uint8_t beyond[64 * 1024];
+  uint8_t buffer[64 * 1024];
   while (filled < limit) {
-    const bool inPlace = filled < bytes.size();
-    uint8_t* into = inPlace ? bytes.data() + filled : beyond;
-    const size_t want = inPlace ? bytes.size() - filled : std::min(sizeof beyond, limit - filled);
+    const bool inBlock = filled < expected;
+    uint8_t* into = inBlock ? block.data + filled : buffer;
+    const size_t want = inBlock ? expected - filled : std::min(sizeof buffer, limit - filled);
     const ssize_t got = ::read(fd, into, want);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::nullopt;
+      return nullptr;
     }
     if (got == 0) break;
-    if (!inPlace) bytes.insert(bytes.end(), beyond, beyond + got);
+    if (!inBlock) beyondExpected.insert(beyondExpected.end(), buffer, buffer + got);
     filled += static_cast<size_t>(got);
   }
-  bytes.resize(filled);
-  return bytes;
+  if (!beyondExpected.empty()) {
+    FileBytesArena::Block whole = FileBytesArena::shared().allocate(filled);
+    std::copy_n(block.data, expected, whole.data);
+    std::copy(beyondExpected.begin(), beyondExpected.end(), whole.data + expected);
+    block = std::move(whole);
+  }
+  return NSData::dataWithBytesNoCopy(block.data, filled, std::move(block.owner));
 }

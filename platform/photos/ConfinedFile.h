@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/foundation/NSData.h"
+
 // Owns one file descriptor and closes it.
 class UniqueFd {
  public:
@@ -66,6 +68,7 @@ UniqueFd openSubfolderAt(int folderFd, const char* name);
 // missing, empty, a symbolic link, "." or "..", or the end is no regular file.
 UniqueFd openFileBelow(const std::string& folder, std::string_view relativePath);
 
-// Reads the whole file, or at most maxBytes when given. None on a read error.
-std::optional<std::vector<uint8_t>> readFromFd(int fd,
-                                               std::optional<size_t> maxBytes = std::nullopt);
+// Reads the whole file, or at most maxBytes when given, into a block of the
+// FileBytesArena. Null on a read error; throws std::bad_alloc when the
+// memory cannot be had.
+NSDataPtr readFromFd(int fd, std::optional<size_t> maxBytes = std::nullopt);

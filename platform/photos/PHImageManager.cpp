@@ -25,9 +25,9 @@ DataResult readPhotoData(const PHAssetPtr& asset) {
   const PHAsset::FileRecord& file = asset->file();
   const UniqueFd fd = openFileBelow(file.libraryFolder, file.relativePath);
   if (!fd.valid()) return {nullptr, "the photo's file cannot be opened"};
-  std::optional<std::vector<uint8_t>> bytes = readFromFd(fd.get());
+  NSDataPtr bytes = readFromFd(fd.get());
   if (!bytes) return {nullptr, "the photo's file cannot be read"};
-  return {NSData::dataWithVector(std::move(*bytes)), {}};
+  return {std::move(bytes), {}};
 }
 
 }  // namespace

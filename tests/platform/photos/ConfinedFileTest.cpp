@@ -13,6 +13,8 @@
 
 namespace {
 
+std::vector<uint8_t> contentOf(const NSDataPtr& data) { return {data->bytes(), data->bytes() + data->length()}; }
+
 std::vector<uint8_t> numbered(size_t count) {
   std::vector<uint8_t> bytes(count);
   for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
@@ -53,10 +55,10 @@ TEST(ReadFromFdTest, ReadsExactlyTheDataUpToTheLimit) {
     const std::vector<std::optional<size_t>> limits = {std::nullopt, 0, 10, size, size + 5, size / 2};
     for (const std::optional<size_t>& limit : limits) {
       TemporaryFile file(content);
-      const auto bytes = readFromFd(file.fd(), limit);
-      ASSERT_TRUE(bytes.has_value()) << size;
+      const NSDataPtr bytes = readFromFd(file.fd(), limit);
+      ASSERT_NE(bytes, nullptr) << size;
       const size_t expected = limit ? std::min(*limit, size) : size;
-      EXPECT_EQ(*bytes, std::vector<uint8_t>(content.begin(), content.begin() + static_cast<ptrdiff_t>(expected)))
+      EXPECT_EQ(contentOf(bytes), std::vector<uint8_t>(content.begin(), content.begin() + static_cast<ptrdiff_t>(expected)))
           << "size " << size << ", limit " << (limit ? std::to_string(*limit) : "none");
     }
   }
@@ -70,11 +72,11 @@ TEST(ReadFromFdTest, ReadsAStreamWithoutASizeAndFailsOnABadDescriptor) {
     EXPECT_EQ(::write(ends[1], content.data(), content.size()), static_cast<ssize_t>(content.size()));
     ::close(ends[1]);
   });
-  const auto bytes = readFromFd(ends[0]);
+  const NSDataPtr bytes = readFromFd(ends[0]);
   writer.join();
   ::close(ends[0]);
-  ASSERT_TRUE(bytes.has_value());
-  EXPECT_EQ(*bytes, content);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(contentOf(bytes), content);
 
-  EXPECT_FALSE(readFromFd(-1).has_value());
+  EXPECT_EQ(readFromFd(-1), nullptr);
 }
