@@ -21,7 +21,7 @@ void ScanWorkingSet::resumeAt(size_t start) {
   std::vector<CGImageRef> released;  // let go outside the lock
   std::lock_guard lock(mutex_);
   if (start > passedBelow_) {
-    releaseBelowLocked(start, released);
+    releaseBelowLocked(std::min(start, photos_.size()), released);
   } else {
     passedBelow_ = start;
   }

@@ -97,9 +97,9 @@ TEST(ScanWorkingSetTest, AScanResumedLowerHoldsWhatItNeedsAgain) {
   workingSet.releaseThrough(2);
   EXPECT_FALSE(workingSet.holds(2));
 
-  // Resuming past photos still held lets them go.
+  // Resuming past photos still held, even past the last, lets them go.
   workingSet.need(3, kNoDecodeAhead);
-  workingSet.resumeAt(4);
+  workingSet.resumeAt(7);
   EXPECT_EQ(workingSet.heldBytes(), 0u);
 }
 
