@@ -90,11 +90,10 @@ std::vector<NSNumber> similarityScores(const UIImagePtr& first, std::span<const 
       scores[k] = CVWrapper::missingImageScore();
     }
   }
-  for (size_t d = 0; d < directRows.size(); ++d) {
-    scores[directIndexes[d]] = scoreOfSum(
-        sumOfSquaredRgbDifferences(*firstRows, directRows[d], static_cast<size_t>(shape.width),
-                                   static_cast<size_t>(shape.height)),
-        shape);
-  }
+  if (directRows.empty()) return scores;
+  std::vector<uint64_t> sums(directRows.size());
+  sumsOfSquaredRgbDifferences(*firstRows, directRows, static_cast<size_t>(shape.width),
+                              static_cast<size_t>(shape.height), sums);
+  for (size_t d = 0; d < sums.size(); ++d) scores[directIndexes[d]] = scoreOfSum(sums[d], shape);
   return scores;
 }

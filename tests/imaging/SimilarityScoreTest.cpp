@@ -152,6 +152,43 @@ TEST(SimilarityScoreTest, EveryPathGivesTheDoubleOfDrawingAndNorm) {
   }
 }
 
+// One first image against many seconds at once gives, for each second, the
+// number of that single pair: read directly, drawn, missing or mismatched,
+// in any mix within one batch.
+TEST(SimilarityScoreTest, ABatchGivesEachPairTheNumberOfThatPairAlone) {
+  const std::vector<std::function<UIImagePtr()>> firsts = {
+      [] { return jpeg(40, 30, 1); },
+      [] { return jpeg(40, 30, 1, 6); },
+      [] { return withScale(jpeg(80, 60, 1), 2); },
+      [] { return undecodableImage(40, 30); },
+      [] { return UIImagePtr(); },
+  };
+  std::vector<UIImagePtr> seconds = {
+      jpeg(40, 30, 2),
+      jpeg(40, 30, 1),  // the same picture: a duplicate
+      UIImagePtr(),
+      jpeg(30, 40, 3),  // another shape
+      jpeg(40, 30, 4, 3),
+      jpeg(40, 30, 5, 8),
+      undecodableImage(40, 30),
+      UIImage::imageWithData(fixtures::encodeWithOpenCV(".png", busyPixels(40, 30, 4, 6), 40, 30, 4)),
+      paddedBitmap(40, 30, 3, kCGImageAlphaNone, 7),
+  };
+  for (int round = 0; round < 3; ++round) seconds.push_back(jpeg(40, 30, 10 + round));
+  for (size_t f = 0; f < firsts.size(); ++f) {
+    SCOPED_TRACE(f);
+    const UIImagePtr first = firsts[f]();
+    for (const ScorePath path : {ScorePath::ReadBitmapsWherePossible, ScorePath::DrawEveryImage}) {
+      const std::vector<NSNumber> scores = similarityScores(first, seconds, path);
+      ASSERT_EQ(scores.size(), seconds.size());
+      for (size_t k = 0; k < seconds.size(); ++k) {
+        EXPECT_TRUE(sameBits(scores[k], similarityScore(first, seconds[k], path))) << "second " << k;
+      }
+    }
+  }
+  EXPECT_TRUE(similarityScores(jpeg(4, 3, 1), {}, ScorePath::ReadBitmapsWherePossible).empty());
+}
+
 TEST(SimilarityScoreTest, BitmapsAreReadDirectlyOnlyWhereDrawingCopiesThem) {
   const struct {
     const char* name;
