@@ -1,5 +1,6 @@
 #include "imaging/SimilarityScore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -25,6 +26,44 @@ RgbRows colourRows(const UIImage& image, const CGImage& bitmap, cv::Size shape, 
   return RgbRows{matrix.data, matrix.step[0], matrix.elemSize()};
 }
 
+// A band of a drawing takes about this much, so that the two bands of a
+// pair stay in the processor's cache between drawing and summing.
+constexpr size_t kBandBytes = size_t{1} << 20;
+
+// The sum of a pair of which at least one is drawn, a band of rows at a
+// time: a drawn picture's band is drawn into small storage and summed at
+// once, so that no drawing is ever whole in memory and neither is written
+// out and read back. nullopt where some band cannot be drawn alone; the
+// caller then draws whole pictures.
+std::optional<uint64_t> bandedSum(const UIImage& first, const std::optional<RgbRows>& firstStraight,
+                                  const UIImage& second, const std::optional<RgbRows>& secondStraight,
+                                  cv::Size shape) {
+  const int bandRows = std::max(1, static_cast<int>(kBandBytes / (static_cast<size_t>(shape.width) * 4)));
+  const cv::Size bandShape(shape.width, std::min(bandRows, shape.height));
+  PooledDrawing firstStorage, secondStorage;
+  cv::Mat firstBands = firstStraight ? cv::Mat() : firstStorage.take(bandShape);
+  cv::Mat secondBands = secondStraight ? cv::Mat() : secondStorage.take(bandShape);
+  // Rows [top, bottom) of one picture of the pair: its bitmap's, or a band drawn now.
+  const auto rowsOf = [&](const UIImage& image, const std::optional<RgbRows>& straight, cv::Mat& bands, int top,
+                          int bottom) -> std::optional<RgbRows> {
+    if (straight) return RgbRows{straight->data + static_cast<size_t>(top) * straight->bytesPerRow,
+                                 straight->bytesPerRow, straight->bytesPerPixel};
+    cv::Mat band = bands.rowRange(0, bottom - top);
+    if (!drawCVMatRows(image, top, bottom, band)) return std::nullopt;
+    return RgbRows{band.data, band.step[0], band.elemSize()};
+  };
+  uint64_t sum = 0;
+  for (int top = 0; top < shape.height; top += bandRows) {
+    const int bottom = std::min(shape.height, top + bandRows);
+    const std::optional<RgbRows> firstRows = rowsOf(first, firstStraight, firstBands, top, bottom);
+    const std::optional<RgbRows> secondRows = rowsOf(second, secondStraight, secondBands, top, bottom);
+    if (!firstRows || !secondRows) return std::nullopt;
+    sum += sumOfSquaredRgbDifferences(*firstRows, *secondRows, static_cast<size_t>(shape.width),
+                                      static_cast<size_t>(bottom - top));
+  }
+  return sum;
+}
+
 NSNumber scoreOfSum(uint64_t sum, cv::Size shape) {
   // Below 2^53 for any picture that fits in memory, so the conversion is
   // exact and the root is the one cv::norm(NORM_L2) takes of the same sum.
@@ -46,6 +85,16 @@ NSNumber similarityScore(const UIImagePtr& first, const UIImagePtr& second, Scor
   const cv::Size shape = CVMatSize(*first);
   if (shape.empty() || shape != CVMatSize(*second)) return CVWrapper::sizeMismatchScore();
 
+  if (path == ScorePath::ReadBitmapsWherePossible) {
+    const std::optional<RgbRows> firstStraight = straightCopyRows(*first, *firstBitmap);
+    const std::optional<RgbRows> secondStraight = straightCopyRows(*second, *secondBitmap);
+    if (firstStraight && secondStraight) {
+      return scoreOfSum(sumOfSquaredRgbDifferences(*firstStraight, *secondStraight, static_cast<size_t>(shape.width),
+                                                   static_cast<size_t>(shape.height)),
+                        shape);
+    }
+    if (const auto sum = bandedSum(*first, firstStraight, *second, secondStraight, shape)) return scoreOfSum(*sum, shape);
+  }
   PooledDrawing firstDrawing, secondDrawing;
   const RgbRows firstRows = colourRows(*first, *firstBitmap, shape, path, firstDrawing);
   const RgbRows secondRows = colourRows(*second, *secondBitmap, shape, path, secondDrawing);

@@ -28,6 +28,16 @@ CGContextRef contextOver(cv::Mat& matrix, const CGColorSpaceRef& space, CGBitmap
                                static_cast<size_t>(matrix.rows), 8, matrix.step[0], space, info);
 }
 
+// A context of CVMat's layout over `matrix`, in `bitmap`'s own colour space
+// or, where no context takes that space with the four-byte layout (gray,
+// CMYK or indexed bitmaps), in device RGB, so that such a picture is still
+// drawn converted.
+CGContextRef rgbxContextOver(cv::Mat& matrix, const CGImageRef& bitmap) {
+  const CGBitmapInfo info = kCGImageAlphaNoneSkipLast | kCGBitmapByteOrderDefault;
+  if (CGContextRef context = contextOver(matrix, CGImageGetColorSpace(bitmap), info)) return context;
+  return contextOver(matrix, CGColorSpaceCreateDeviceRGB(), info);
+}
+
 // Draws `bitmap` into `context` (which lies over `matrix`) so that every
 // pixel of the matrix ends up defined: the matrix may be reused storage with
 // any content, so it is cleared first unless the draw itself replaces every
@@ -58,16 +68,27 @@ void drawCVMat(const UIImage& image, cv::Mat& matrix) {
     matrix.release();
     return;
   }
-  const CGColorSpaceRef space = CGImageGetColorSpace(bitmap);
   const CGSize size = image.size();
   const MatrixShape shape = shapeInPoints(size);
   matrix.create(shape.rows, shape.columns, CV_8UC4);
   if (matrix.empty()) return;
+  drawOverEveryPixel(matrix, rgbxContextOver(matrix, bitmap), CGRectMake(0, 0, size.width, size.height), bitmap);
+}
 
-  const CGBitmapInfo info = kCGImageAlphaNoneSkipLast | kCGBitmapByteOrderDefault;
-  CGContextRef context = contextOver(matrix, space, info);
-  if (!context && bitmap) context = contextOver(matrix, CGColorSpaceCreateDeviceRGB(), info);
-  drawOverEveryPixel(matrix, context, CGRectMake(0, 0, size.width, size.height), bitmap);
+bool drawCVMatRows(const UIImage& image, int firstRow, int lastRow, cv::Mat& band) {
+  const CGImageRef bitmap = image.CGImage();
+  if (!bitmap) return false;
+  const CGSize size = image.size();
+  const MatrixShape shape = shapeInPoints(size);
+  band.create(lastRow - firstRow, shape.columns, CV_8UC4);
+  if (band.empty()) return false;
+  // The band shows the drawing's rows [firstRow, lastRow): the picture moves
+  // down by the whole rows below the band (y grows upward).
+  const CGRect rect = CGRectMake(0, lastRow - shape.rows, size.width, size.height);
+  const CGContextRef context = rgbxContextOver(band, bitmap);
+  if (!CGContextDrawImageDrawsOnlyVisibleRows(context, rect, bitmap)) return false;
+  drawOverEveryPixel(band, context, rect, bitmap);
+  return true;
 }
 
 cv::Mat CVMat3(const UIImage& image) {

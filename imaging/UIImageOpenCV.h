@@ -45,6 +45,13 @@ cv::Mat CVMat(const UIImage& image);
 // CVMat's drawing into `matrix`, whose buffer is reused when it already has
 // the size and type (Mat::create) and is otherwise replaced.
 void drawCVMat(const UIImage& image, cv::Mat& matrix);
+// Rows [firstRow, lastRow) of CVMat's drawing, byte for byte, into `band`
+// (lastRow - firstRow rows of the drawing's columns, CV_8UC4; a view into
+// larger storage is drawn in place), when drawing just those rows costs
+// only them (CGContextDrawImageDrawsOnlyVisibleRows: an opaque picture
+// stretched along the axes, say). False, drawing nothing, otherwise, and
+// for an image whose stored bitmap cannot be had.
+bool drawCVMatRows(const UIImage& image, int firstRow, int lastRow, cv::Mat& band);
 cv::Mat CVMat3(const UIImage& image);
 cv::Mat CVGrayscaleMat(const UIImage& image);
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/graphics/RowBandResize.h"
+
 namespace {
 
 constexpr double kWholeTolerance = 1e-6;
@@ -57,6 +59,24 @@ std::optional<AxisAlignedResize> AxisAlignedResize::plan(const PixelMapping& map
   return plan;
 }
 
+bool AxisAlignedResize::resizesStraightIntoTheContext() const {
+  return !crossed_ && !columns_.reversed && !rows_.reversed && drawn_.width == columns_.resizedLength &&
+         drawn_.height == rows_.resizedLength;
+}
+
+bool AxisAlignedResize::drawsOnlyVisibleRows(const CGImage& image, const ContextPixels& target) const {
+  const cv::Rect visible = replacedRegion(target.bounds());
+  if (visible.empty() || visible == drawn_) return true;
+  const PixelLayout& layout = image.layout();
+  if (layout.model != target.layout().model || !target.copiesByteForByte(layout) ||
+      !resizesStraightIntoTheContext() || visible.x != drawn_.x || visible.width != drawn_.width) {
+    return false;
+  }
+  const cv::Size sourceSize(static_cast<int>(image.width()), static_cast<int>(image.height()));
+  return RowBandResize::canResizeRows(sourceSize, CV_8UC(static_cast<int>(layout.bytesPerPixel())), drawn_.size(),
+                                      visible.y - drawn_.y, visible.br().y - drawn_.y);
+}
+
 void AxisAlignedResize::draw(const CGImage& image, ContextPixels& target) const {
   const cv::Rect visible = replacedRegion(target.bounds());
   if (visible.empty()) return;
@@ -76,13 +96,22 @@ void AxisAlignedResize::draw(const CGImage& image, ContextPixels& target) const 
     sourceLayout.colourComponents = static_cast<size_t>(source.channels());
   }
 
-  const bool plain = !crossed_ && !columns_.reversed && !rows_.reversed;
-  if (sameBytes && plain && visible == drawn_ && drawn_.width == columns_.resizedLength &&
-      drawn_.height == rows_.resizedLength) {
+  if (sameBytes && resizesStraightIntoTheContext()) {
     // The common photo: resized straight into the context, no copy between.
-    cv::Mat destination = target.region(drawn_);
-    cv::resize(source, destination, drawn_.size(), 0, 0, cv::INTER_LINEAR);
-    return;
+    if (visible == drawn_) {
+      cv::Mat destination = target.region(drawn_);
+      cv::resize(source, destination, drawn_.size(), 0, 0, cv::INTER_LINEAR);
+      return;
+    }
+    // A band of its rows: only those rows, where they come out as the whole
+    // resize's would.
+    if (visible.x == drawn_.x && visible.width == drawn_.width) {
+      cv::Mat destination = target.region(visible);
+      if (RowBandResize::resizeRows(source, drawn_.size(), visible.y - drawn_.y, visible.br().y - drawn_.y,
+                                    destination)) {
+        return;
+      }
+    }
   }
   cv::Mat resized;
   cv::resize(source, resized, cv::Size(), columns_.scale, rows_.scale, cv::INTER_LINEAR);

@@ -14,7 +14,9 @@
 // 3 seen on noise), while staying within 2 of exact bilinear interpolation
 // (1 seen); the pixels drawn are the same wherever no pixel centre falls
 // within about 1/1000 pixel of an edge. cv::resize has no limit on the
-// source's size.
+// source's size. Where a context shows only some rows of such a picture
+// drawn unturned, only those rows are resized (RowBandResize), as the whole
+// resize gives them.
 //
 // Internal to the graphics layer. A plan is a plain value; draw reads the
 // image and writes the context only. Not thread-safe beyond the context.
@@ -41,6 +43,11 @@ class AxisAlignedResize {
   // from the picture alone, whatever they held before.
   cv::Rect replacedRegion(cv::Rect bounds) const { return drawn_ & bounds; }
 
+  // Whether draw into `target` resizes only the rows the target shows
+  // (RowBandResize), or the picture is shown whole: a picture drawn band by
+  // band then costs about one whole drawing.
+  bool drawsOnlyVisibleRows(const CGImage& image, const ContextPixels& target) const;
+
  private:
   // One source axis: how it scales, whether it runs backwards in the
   // destination, and how many pixels resize makes along it.
@@ -51,6 +58,9 @@ class AxisAlignedResize {
   };
 
   AxisAlignedResize() = default;
+  // Unturned, unmirrored, and drawn at the size resize makes: resized with
+  // the drawn size as its own, straight into the context.
+  bool resizesStraightIntoTheContext() const;
 
   bool crossed_ = false;  // source columns run along destination rows
   Axis columns_{};        // the source's horizontal axis

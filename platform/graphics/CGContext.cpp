@@ -97,6 +97,12 @@ bool CGContextDrawImageReplacesEveryPixel(const CGContextRef& context, CGRect re
   return ImageCompositor(*context).replacedRegion(*image, rect) == ContextPixels(*context).bounds();
 }
 
+bool CGContextDrawImageDrawsOnlyVisibleRows(const CGContextRef& context, CGRect rect,
+                                            const CGImageRef& image) {
+  if (!context || !image) return false;
+  return ImageCompositor(*context).drawsOnlyVisibleRows(*image, rect);
+}
+
 CGImageRef CGBitmapContextCreateImage(const CGContextRef& context) {
   if (!context) return nullptr;
   const size_t rowBytes = context->width() * context->layout().bytesPerPixel();

@@ -110,6 +110,20 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageR
 bool CGContextDrawImageReplacesEveryPixel(const CGContextRef& context, CGRect rect,
                                           const CGImageRef& image);
 
+// Our own extension, not a CoreGraphics call: true when
+// CGContextDrawImage(context, rect, image), with the context's CTM as it is
+// now, works on the rows of the picture that the context shows and not on
+// the whole picture, so that a picture drawn in bands of rows (a context per
+// band, the picture moved by whole rows) costs about one whole drawing and
+// gives, band by band, the rows of the whole drawing. That holds for an
+// opaque picture resized unturned and unmirrored straight into the context,
+// where its band of rows can be resized apart from the rest (see the
+// drawing model above), and for a picture the context shows whole. It is
+// false for moved whole pixels, the composited warp and a null context or
+// image. Reads no pixel of the image.
+bool CGContextDrawImageDrawsOnlyVisibleRows(const CGContextRef& context, CGRect rect,
+                                            const CGImageRef& image);
+
 // A new image of the context's pixels, in its layout; its top row is the
 // context's row at the largest y. Null for a null context.
 CGImageRef CGBitmapContextCreateImage(const CGContextRef& context);

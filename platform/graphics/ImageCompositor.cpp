@@ -27,3 +27,10 @@ cv::Rect ImageCompositor::replacedRegion(const CGImage& image, CGRect rect) cons
   return mapping->movesWholePixels() ? WholePixelCopy::replacedRegion(image, *mapping, bounds)
                                      : ResamplingDraw::replacedRegion(image, *mapping, bounds);
 }
+
+bool ImageCompositor::drawsOnlyVisibleRows(const CGImage& image, CGRect rect) const {
+  const auto mapping = mappingFor(image, rect);
+  if (!mapping) return true;  // draws nothing at all
+  // Whole pixels are moved as one picture; only the resize is known to keep to the rows shown.
+  return !mapping->movesWholePixels() && ResamplingDraw::drawsOnlyVisibleRows(image, *mapping, ContextPixels(context_));
+}

@@ -26,6 +26,9 @@ class ImageCompositor {
   // draw composites (an image with alpha, or the warp, whose coverage may
   // leave edge pixels undrawn) or draws nothing. Reads no pixel.
   cv::Rect replacedRegion(const CGImage& image, CGRect rect) const;
+  // Whether draw(image, rect) works on the rows the context shows alone,
+  // not on the whole picture (see CGContextDrawImageDrawsOnlyVisibleRows).
+  bool drawsOnlyVisibleRows(const CGImage& image, CGRect rect) const;
 
  private:
   // nullopt for a draw that draws nothing (an empty rectangle, numbers that

@@ -158,3 +158,9 @@ cv::Rect ResamplingDraw::replacedRegion(const CGImage& image, const PixelMapping
   const auto resize = resizeFor(image, mapping);
   return resize ? resize->replacedRegion(bounds) : cv::Rect();
 }
+
+bool ResamplingDraw::drawsOnlyVisibleRows(const CGImage& image, const PixelMapping& mapping,
+                                          const ContextPixels& target) {
+  const auto resize = resizeFor(image, mapping);
+  return resize && resize->drawsOnlyVisibleRows(image, target);
+}

@@ -37,4 +37,9 @@ class ResamplingDraw {
   // undrawn.
   static cv::Rect replacedRegion(const CGImage& image, const PixelMapping& mapping,
                                  cv::Rect bounds);
+
+  // Whether draw resizes only the rows `target` shows (AxisAlignedResize);
+  // false for the composited warp.
+  static bool drawsOnlyVisibleRows(const CGImage& image, const PixelMapping& mapping,
+                                   const ContextPixels& target);
 };

@@ -113,6 +113,9 @@ TEST(SimilarityScoreTest, EveryPathGivesTheDoubleOfDrawingAndNorm) {
       {"EXIF 5 against 7", [] { return jpeg(40, 30, 1, 5); }, [] { return jpeg(40, 30, 2, 7); }},
       {"EXIF 6 against upright", [] { return jpeg(40, 30, 1, 6); }, [] { return jpeg(30, 40, 2); }},
       {"square EXIF 6 against upright", [] { return jpeg(32, 32, 1, 6); }, [] { return jpeg(32, 32, 2); }},
+      // Large enough to be drawn and summed a band of rows at a time.
+      {"large EXIF 6 against 8", [] { return jpeg(1200, 900, 1, 6); }, [] { return jpeg(1200, 900, 2, 8); }},
+      {"large EXIF 5 against upright", [] { return jpeg(1200, 900, 1, 5); }, [] { return jpeg(900, 1200, 2); }},
       {"gray JPEG", [] { return UIImage::imageWithData(fixtures::jpegGray(busyPixels(40, 30, 1, 3), 40, 30)); },
        [] { return jpeg(40, 30, 2); }},
       {"CMYK JPEG", [] { return jpeg(40, 30, 2); },

@@ -70,6 +70,26 @@ TEST(UIImageOpenCVTest, APictureThatDoesNotDecodeGivesEmptyMatrices) {
   }
 }
 
+TEST(UIImageOpenCVTest, RowsOfAStretchedPictureAreDrawnAloneAsTheWholeDrawingHasThem) {
+  // 1200 x 900 pixels tagged with a quarter turn: drawn stretched to 900 x 1200.
+  const auto pixels = fixtures::twoToneRgb(1200, 900, {200, 10, 20}, {5, 30, 220});
+  const UIImagePtr image =
+      UIImage::imageWithData(fixtures::withExifOrientation(fixtures::jpegRgb(pixels, 1200, 900), 6));
+  const cv::Mat whole = CVMat(*image);
+  ASSERT_EQ(whole.size(), cv::Size(900, 1200));
+  for (const auto& [first, last] : {std::pair{0, 200}, std::pair{200, 400}, std::pair{1100, 1200}}) {
+    SCOPED_TRACE(first);
+    cv::Mat band;
+    ASSERT_TRUE(drawCVMatRows(*image, first, last, band));
+    EXPECT_EQ(cv::norm(band, whole.rowRange(first, last), cv::NORM_INF), 0.0);
+  }
+  // A picture moved by whole pixels is copied as one picture (a score reads
+  // such a bitmap straight), and one that does not decode draws nothing.
+  cv::Mat band;
+  EXPECT_FALSE(drawCVMatRows(*imageOf(solidBitmap(900, 1200, kRed)), 0, 100, band));
+  EXPECT_FALSE(drawCVMatRows(*undecodableImage(40, 30), 0, 10, band));
+}
+
 TEST(UIImageOpenCVTest, ChannelsHoldTheImagesOwnComponentValues) {
   const Rgb colour{10, 20, 30};
   // An RGB space other than sRGB: the values are taken as they are.
