@@ -1,10 +1,12 @@
 #include "platform/graphics/RowBandResize.h"
 
+#include <algorithm>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <opencv2/imgproc.hpp>
 #include <tuple>
 
@@ -50,6 +52,10 @@ void resizeWindow(const cv::Mat& source, int width, const Window& window, cv::Ma
 struct Probe {
   cv::Mat source;
   cv::Mat whole;
+  // The bands found to match, so that the pictures of a library, drawn in
+  // the same bands over and over, are probed once.
+  mutable std::mutex provenMutex;
+  mutable std::set<std::pair<int, int>> proven;  // guarded by provenMutex
 };
 
 // Probes by shape: a few shapes are drawn over and over (the photos of one
@@ -106,6 +112,10 @@ std::optional<Window> provenWindow(cv::Size sourceSize, cv::Size size, int type,
   if (!window) return std::nullopt;
   const std::shared_ptr<const Probe> probe = ProbeCache::shared().probeFor(sourceSize, size, type);
   if (!probe) return std::nullopt;
+  {
+    std::lock_guard lock(probe->provenMutex);
+    if (probe->proven.contains({first, last})) return window;
+  }
   cv::Mat band;
   resizeWindow(probe->source, probe->whole.cols, *window, band);
   const cv::Mat bandRows = band.rowRange(first - window->first, last - window->first);
@@ -115,6 +125,8 @@ std::optional<Window> provenWindow(cv::Size sourceSize, cv::Size size, int type,
     const uchar* b = wholeRows.ptr(row);
     if (!std::equal(a, a + bandRows.cols * bandRows.elemSize(), b)) return std::nullopt;
   }
+  std::lock_guard lock(probe->provenMutex);
+  probe->proven.emplace(first, last);
   return window;
 }
 

@@ -95,13 +95,13 @@ class BitmapBufferPool {
 
   static constexpr size_t kMappedBufferBytes = size_t{64} << 10;
   // Spare memory is resident on top of the bitmaps in use, so it counts
-  // against the process's memory bound. A scan's steady state needs only
-  // the few buffers between one decode and the eviction that follows it.
-  // Small bitmaps gain most, their decoding being short beside a fresh
-  // slot's faults and zeroing; a huge-page buffer's faults cost about the
-  // zeroing it needs anyway, so a bound holding just one 12-megapixel bitmap
-  // loses little there.
-  static constexpr size_t kDefaultSpareByteBound = size_t{64} << 20;
+  // against the process's memory bound. A scan lets the bitmaps of the
+  // photos it has passed go a few at a time (as it commits outer photos,
+  // and as the decoded-bitmap cache's working set moves on), while each of
+  // its threads decodes the next photo: spare room for about a bitmap per
+  // thread lets those decodes reuse the memory let go instead of faulting
+  // in fresh pages, which on a virtual machine cost more than the decoding.
+  static constexpr size_t kDefaultSpareByteBound = size_t{512} << 20;
 
   // Mapped with kDefaultSpareByteBound, or Heap in sanitizer builds.
   static BitmapBufferPool& shared();
