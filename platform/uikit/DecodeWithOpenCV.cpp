@@ -1,5 +1,5 @@
-// TIFF and BMP go through OpenCV's decoders; their declared size is read
-// from the header first so that OpenCV never allocates for a bogus one.
+// BMP goes through OpenCV's decoder; its declared size is read from the
+// header first so that OpenCV never allocates for a bogus one.
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -35,25 +35,6 @@ class ByteReader {
   const NSData& data_;
   bool bigEndian_;
 };
-
-std::optional<Dimensions> tiffDimensions(const NSData& data) {
-  const ByteReader reader(data, data.bytes()[0] == 'M');
-  if (!reader.has(4, 4)) return std::nullopt;
-  const size_t directory = reader.read(4, 4);
-  if (!reader.has(directory, 2)) return std::nullopt;
-  const size_t entries = reader.read(directory, 2);
-  Dimensions size;
-  for (size_t i = 0; i < entries; ++i) {
-    const size_t entry = directory + 2 + i * 12;
-    if (!reader.has(entry, 12)) return std::nullopt;
-    const uint32_t tag = reader.read(entry, 2);
-    const uint32_t type = reader.read(entry + 2, 2);
-    const uint32_t value = type == 3 ? reader.read(entry + 8, 2) : reader.read(entry + 8, 4);
-    if (tag == 256) size.width = value;
-    if (tag == 257) size.height = value;
-  }
-  return size;
-}
 
 std::optional<Dimensions> bmpDimensions(const NSData& data) {
   const ByteReader reader(data, false);
@@ -115,21 +96,10 @@ std::optional<DecodedPixels> decodeWithOpenCV(const NSData& data) {
 
 }  // namespace
 
-std::optional<PixelSize> readTIFFSize(const NSData& data, size_t maxPixels) {
-  const auto size = tiffDimensions(data);
-  if (!size) return std::nullopt;
-  return sizeWithinLimit(size->width, size->height, maxPixels);
-}
-
 std::optional<PixelSize> readBMPSize(const NSData& data, size_t maxPixels) {
   const auto size = bmpDimensions(data);
   if (!size) return std::nullopt;
   return sizeWithinLimit(size->width, size->height, maxPixels);
-}
-
-std::optional<DecodedPixels> decodeTIFF(const NSData& data, size_t maxPixels) {
-  if (!readTIFFSize(data, maxPixels)) return std::nullopt;
-  return decodeWithOpenCV(data);
 }
 
 std::optional<DecodedPixels> decodeBMP(const NSData& data, size_t maxPixels) {

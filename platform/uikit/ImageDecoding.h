@@ -66,8 +66,8 @@ std::optional<DecodedPixels> decodePNG(const NSData& data, size_t maxPixels);
 std::optional<DecodedPixels> decodeGIF(const NSData& data, size_t maxPixels);
 std::optional<DecodedPixels> decodeWebP(const NSData& data, size_t maxPixels);
 std::optional<DecodedPixels> decodeHEIF(const NSData& data, size_t maxPixels);
-// TIFF and BMP, through OpenCV's decoders.
 std::optional<DecodedPixels> decodeTIFF(const NSData& data, size_t maxPixels);
+// Through OpenCV's decoder.
 std::optional<DecodedPixels> decodeBMP(const NSData& data, size_t maxPixels);
 
 // The picture's size by the size read of `format`'s decoder; nullopt for a

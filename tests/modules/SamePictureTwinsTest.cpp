@@ -2,12 +2,14 @@
 // colour chunk that only describes the samples, another container) are the
 // same photo to the script: calculateSimilarity2 scores each pair 0.
 #include <png.h>
+#include <tiffio.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/foundation/NSData.h"
 #include "tests/platform/uikit/PngFixtures.h"
+#include "tests/platform/uikit/TiffFixtures.h"
 #include "tests/support/ModuleTestSupport.h"
 
 namespace {
@@ -36,6 +38,20 @@ NSDataPtr pngOf(fixtures::PngPicture picture, void (*change)(fixtures::PngPictur
   return fixtures::png(picture);
 }
 
+// The samples of `samples8(4)` with each colour premultiplied by its alpha,
+// rounded, as associated alpha stores them.
+std::vector<uint16_t> premultiplied(std::vector<uint16_t> rgba) {
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    for (size_t c = 0; c < 3; ++c) rgba[i + c] = static_cast<uint16_t>((rgba[i + c] * rgba[i + 3] + 127) / 255);
+  }
+  return rgba;
+}
+
+NSDataPtr rgbaTiff(int bitsPerSample, uint16_t alphaKind, std::vector<uint16_t> samples) {
+  return fixtures::tiff({.width = kWidth, .height = kHeight, .photometric = PHOTOMETRIC_RGB, .samplesPerPixel = 4,
+                         .bitsPerSample = bitsPerSample, .extraSample = alphaKind, .samples = std::move(samples)});
+}
+
 std::string textOf(const NSDataPtr& data) {
   return std::string(reinterpret_cast<const char*>(data->bytes()), data->length());
 }
@@ -44,6 +60,8 @@ struct Twins {
   const char* name;
   NSDataPtr first;
   NSDataPtr second;
+  const char* extension = ".png";  // the first file's
+  const char* secondExtension = ".png";
 };
 
 }  // namespace
@@ -60,12 +78,22 @@ TEST_F(SamePictureTwinsTest, EachPairScoresZero) {
        pngOf(gray16, [](auto& p) { p.iccProfile = fixtures::iccProfile("GRAY"); })},
       {"8-bit PNG and its 16-bit widening", pngOf(rgb8), pngOf(rgb16)},
       {"8-bit PNG, and with cHRM", pngOf(rgb8), pngOf(rgb8, [](auto& p) { p.chromaticities = true; })},
+      {"TIFF with unassociated alpha, and with associated alpha", rgbaTiff(8, EXTRASAMPLE_UNASSALPHA, samples8(4)),
+       rgbaTiff(8, EXTRASAMPLE_ASSOCALPHA, premultiplied(samples8(4))), ".tif", ".tif"},
+      {"TIFF with unassociated alpha, and PNG with alpha", rgbaTiff(8, EXTRASAMPLE_UNASSALPHA, samples8(4)),
+       pngOf(pngPicture(PNG_COLOR_TYPE_RGB_ALPHA, 8, samples8(4))), ".tif"},
+      {"TIFF with associated alpha, and PNG with alpha", rgbaTiff(8, EXTRASAMPLE_ASSOCALPHA, premultiplied(samples8(4))),
+       pngOf(pngPicture(PNG_COLOR_TYPE_RGB_ALPHA, 8, samples8(4))), ".tif"},
+      {"16-bit TIFF with unassociated alpha, and 16-bit PNG with alpha",
+       rgbaTiff(16, EXTRASAMPLE_UNASSALPHA, widened(samples8(4))),
+       pngOf(pngPicture(PNG_COLOR_TYPE_RGB_ALPHA, 16, widened(samples8(4)))), ".tif"},
   };
 
   std::string script = "const M = NativeModules.OpenCvModule;\n(async () => {\n";
   std::vector<std::string> expected;
   for (size_t i = 0; i < twins.size(); ++i) {
-    const std::string first = "twin" + std::to_string(i) + "-a.png", second = "twin" + std::to_string(i) + "-b.png";
+    const std::string first = "twin" + std::to_string(i) + "-a" + twins[i].extension;
+    const std::string second = "twin" + std::to_string(i) + "-b" + twins[i].secondExtension;
     writeFile(first, textOf(twins[i].first));
     writeFile(second, textOf(twins[i].second));
     script += "  console.log('" + std::to_string(i) + "', await M.calculateSimilarity2('" + first + "', '" + second +
