@@ -8,9 +8,10 @@
 // so a small file declaring a huge picture costs nothing. Data that does not
 // decode also gives nullopt; a truncated file may decode partially, the same
 // way every time. Decoders never turn the picture by its orientation: the
-// stored bitmap stays as stored. All functions are thread-safe (no shared
-// state); they throw std::bad_alloc only when memory for the pixels cannot
-// be had.
+// stored bitmap stays as stored (a HEIF or AVIF picture cropped to its
+// clean aperture, which is part of the stored picture). All functions are
+// thread-safe (no shared state); they throw std::bad_alloc only when memory
+// for the pixels cannot be had.
 #pragma once
 
 #include <span>
