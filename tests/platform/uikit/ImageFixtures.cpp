@@ -52,7 +52,25 @@ NSDataPtr jpegGray(const std::vector<uint8_t>& gray, int width, int height) {
   return compress(gray, width, height, TJPF_GRAY, TJSAMP_GRAY, 95);
 }
 NSDataPtr jpegCmyk(const std::vector<uint8_t>& cmyk, int width, int height) {
-  return compress(cmyk, width, height, TJPF_CMYK, TJSAMP_444, 95);
+  // TurboJPEG writes Adobe's APP14 segment, which says the samples are
+  // stored inverted, and stores what it is given.
+  std::vector<uint8_t> inverted(cmyk.size());
+  for (size_t i = 0; i < cmyk.size(); ++i) inverted[i] = static_cast<uint8_t>(255 - cmyk[i]);
+  return compress(inverted, width, height, TJPF_CMYK, TJSAMP_444, 95);
+}
+
+NSDataPtr jpegProgressive(const std::vector<uint8_t>& rgb, int width, int height) {
+  tjhandle handle = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  if (tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95,
+                  TJFLAG_PROGRESSIVE) != 0) {
+    throw std::runtime_error(tjGetErrorStr2(handle));
+  }
+  auto data = NSData::dataWithBytes(jpeg, size);
+  tjFree(jpeg);
+  tjDestroy(handle);
+  return data;
 }
 
 NSDataPtr withExifOrientation(const NSDataPtr& jpeg, int orientation) {
