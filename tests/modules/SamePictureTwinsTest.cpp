@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/NSData.h"
+#include "tests/platform/uikit/ImageFixtures.h"
 #include "tests/platform/uikit/PngFixtures.h"
 #include "tests/platform/uikit/TiffFixtures.h"
 #include "tests/support/ModuleTestSupport.h"
@@ -72,6 +73,8 @@ TEST_F(SamePictureTwinsTest, EachPairScoresZero) {
   const auto rgb16 = pngPicture(PNG_COLOR_TYPE_RGB, 16, widened(samples8(3)));
   const auto gray16 = pngPicture(PNG_COLOR_TYPE_GRAY, 16, widened(samples8(1)));
   const auto rgb8 = pngPicture(PNG_COLOR_TYPE_RGB, 8, samples8(3));
+  const std::vector<uint16_t> rgbaSamples = samples8(4);
+  const std::vector<uint8_t> rgba8(rgbaSamples.begin(), rgbaSamples.end());
   const std::vector<Twins> twins = {
       {"16-bit PNG, and with sRGB", pngOf(rgb16), pngOf(rgb16, [](auto& p) { p.sRGB = true; })},
       {"16-bit gray PNG, and with an ICC profile", pngOf(gray16),
@@ -87,6 +90,9 @@ TEST_F(SamePictureTwinsTest, EachPairScoresZero) {
       {"16-bit TIFF with unassociated alpha, and 16-bit PNG with alpha",
        rgbaTiff(16, EXTRASAMPLE_UNASSALPHA, widened(samples8(4))),
        pngOf(pngPicture(PNG_COLOR_TYPE_RGB_ALPHA, 16, widened(samples8(4)))), ".tif"},
+      {"WebP with alpha, and PNG with alpha",
+       fixtures::webpLossless(rgba8, kWidth, kHeight),
+       pngOf(pngPicture(PNG_COLOR_TYPE_RGB_ALPHA, 8, samples8(4))), ".webp"},
   };
 
   std::string script = "const M = NativeModules.OpenCvModule;\n(async () => {\n";
