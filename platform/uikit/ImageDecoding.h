@@ -68,7 +68,6 @@ std::optional<DecodedPixels> decodeGIF(const NSData& data, size_t maxPixels);
 std::optional<DecodedPixels> decodeWebP(const NSData& data, size_t maxPixels);
 std::optional<DecodedPixels> decodeHEIF(const NSData& data, size_t maxPixels);
 std::optional<DecodedPixels> decodeTIFF(const NSData& data, size_t maxPixels);
-// Through OpenCV's decoder.
 std::optional<DecodedPixels> decodeBMP(const NSData& data, size_t maxPixels);
 
 // The picture's size by the size read of `format`'s decoder; nullopt for a
