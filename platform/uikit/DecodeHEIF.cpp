@@ -11,8 +11,15 @@
 //    to the decoded picture, and the turns become the tag (ImageMetadata).
 //  - Its handle's size is the turned, cropped size; the size read turns it
 //    back, so that it is the size of the bitmap decoded here.
+//  - Asked for 8-bit RGB from a deeper file, it drops the low bits (a
+//    10-bit 7 becomes 1); such files are decoded at their depth and scaled
+//    to 8 bits here by rounding (7 becomes 2), as deeper samples are
+//    everywhere else.
+//  - Its alpha comes as the file stores it, premultiplied or not; it says
+//    which, and only straight alpha is premultiplied here.
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -84,11 +91,13 @@ std::optional<DecodedPixels> decodeHEIF(const NSData& data, size_t maxPixels) {
   heif_image_handle* const handle = primary->handle.get();
 
   const bool hasAlpha = heif_image_handle_has_alpha_channel(handle) != 0;
+  const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
+  const heif_chroma chroma = deep ? (hasAlpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                  : (hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
   const DecodingOptions decoding;
   heif_image* rawImage = nullptr;
   const heif_error decoded =
-      heif_decode_image(handle, &rawImage, heif_colorspace_RGB,
-                        hasAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, decoding.options.get());
+      heif_decode_image(handle, &rawImage, heif_colorspace_RGB, chroma, decoding.options.get());
   // Memory that could not be had says nothing about the data.
   if (decoded.code == heif_error_Memory_allocation_error) throw std::bad_alloc();
   if (decoded.code != heif_error_Ok) return std::nullopt;
@@ -97,7 +106,8 @@ std::optional<DecodedPixels> decodeHEIF(const NSData& data, size_t maxPixels) {
   const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   const int codedWidth = heif_image_get_width(image.get(), heif_channel_interleaved);
   const int codedHeight = heif_image_get_height(image.get(), heif_channel_interleaved);
-  if (!plane || codedWidth <= 0 || codedHeight <= 0) return std::nullopt;
+  const int bits = deep ? heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
+  if (!plane || codedWidth <= 0 || codedHeight <= 0 || bits < 8 || bits > 16) return std::nullopt;
   const auto crop = heifCrop(primary->transforms, codedWidth, codedHeight);
   if (!crop || crop->x < 0 || crop->y < 0 || crop->x + crop->width > codedWidth ||
       crop->y + crop->height > codedHeight || !withinPixelLimit(crop->width, crop->height, maxPixels)) {
@@ -109,20 +119,26 @@ std::optional<DecodedPixels> decodeHEIF(const NSData& data, size_t maxPixels) {
   pixels.width = static_cast<size_t>(crop->width);
   pixels.height = static_cast<size_t>(crop->height);
   pixels.bytes.resize(pixels.width * pixels.height * 4);
-  const size_t bytesIn = hasAlpha ? 4 : 3;
+  const size_t channels = hasAlpha ? 4 : 3;
+  const size_t bytesPerSample = deep ? 2 : 1;
+  const uint32_t largest = (1u << bits) - 1;
   for (size_t row = 0; row < pixels.height; ++row) {
     const uint8_t* in = plane + (static_cast<size_t>(crop->y) + row) * static_cast<size_t>(stride) +
-                        static_cast<size_t>(crop->x) * bytesIn;
+                        static_cast<size_t>(crop->x) * channels * bytesPerSample;
     uint8_t* out = pixels.bytes.data() + row * pixels.width * 4;
-    if (hasAlpha) {
-      std::memcpy(out, in, pixels.width * 4);
-      continue;
-    }
-    for (size_t col = 0; col < pixels.width; ++col, in += 3, out += 4) {
-      out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 255;
+    for (size_t col = 0; col < pixels.width; ++col, out += 4) {
+      for (size_t c = 0; c < channels; ++c, in += bytesPerSample) {
+        if (!deep) {
+          out[c] = in[0];
+          continue;
+        }
+        const uint32_t sample = std::min<uint32_t>(in[0] | uint32_t{in[1]} << 8, largest);
+        out[c] = static_cast<uint8_t>((sample * 255 + largest / 2) / largest);
+      }
+      if (!hasAlpha) out[3] = 255;
     }
   }
-  if (hasAlpha) premultiplyRGBA(pixels.bytes.span());
+  if (hasAlpha && !heif_image_is_premultiplied_alpha(image.get())) premultiplyRGBA(pixels.bytes.span());
 
   if (heif_image_handle_get_color_profile_type(handle) == heif_color_profile_type_prof) {
     std::vector<uint8_t> profile(heif_image_handle_get_raw_color_profile_size(handle));

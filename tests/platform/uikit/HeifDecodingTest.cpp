@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "platform/uikit/UIImage.h"
 #include "tests/platform/uikit/BitmapBytes.h"
@@ -158,5 +159,55 @@ TEST(HeifDecodingTest, TheBoxesWinOverAnExifOrientation) {
     const UIImagePtr image = UIImage::imageWithData(file);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->imageOrientation(), c.expected);
+  }
+}
+
+// Gray keeps a lossless file exact through the codec's colour conversion,
+// so the expected pixels can be stated exactly.
+TEST(HeifDecodingTest, DeeperSamplesAreScaledToEightBitsAndAlphaIsPremultipliedOnce) {
+  const int w = 64, h = 64;
+  const auto quarters = [&](std::array<uint16_t, 4> values, int channels, std::optional<uint16_t> alpha) {
+    std::vector<uint16_t> samples;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const uint16_t value = values[(y < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1)];
+        for (int c = 0; c < 3; ++c) samples.push_back(value);
+        if (channels == 4) samples.push_back(*alpha);
+      }
+    }
+    return samples;
+  };
+  const auto narrow = [](const std::vector<uint16_t>& samples) { return Bytes(samples.begin(), samples.end()); };
+  struct Case {
+    const char* name;
+    fixtures::HeifPicture picture;
+    CGImageAlphaInfo alpha;
+    std::array<uint8_t, 4> expected;  // the top left quarter's pixel
+    std::array<uint8_t, 4> expectedLast;  // the bottom right quarter's
+  };
+  const Case cases[] = {
+      {"10-bit", {.width = w, .height = h, .bitDepth = 10, .deepPixels = quarters({7, 11, 514, 1021}, 3, {}),
+                  .lossless = true},
+       kCGImageAlphaNoneSkipLast, {2, 2, 2, 255}, {255, 255, 255, 255}},
+      {"straight alpha", {.width = w, .height = h, .pixels = narrow(quarters({200, 200, 200, 200}, 4, 128)),
+                          .alpha = true, .lossless = true},
+       kCGImageAlphaPremultipliedLast, {100, 100, 100, 128}, {100, 100, 100, 128}},
+      {"premultiplied alpha", {.width = w, .height = h, .pixels = narrow(quarters({100, 100, 100, 100}, 4, 128)),
+                               .alpha = true, .premultiplied = true, .lossless = true},
+       kCGImageAlphaPremultipliedLast, {100, 100, 100, 128}, {100, 100, 100, 128}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NSDataPtr file = fixtures::heif(c.picture);
+    if (!file) GTEST_SKIP() << "libheif has no HEVC encoder here";
+    const UIImagePtr image = UIImage::imageWithData(file);
+    ASSERT_NE(image, nullptr);
+    const CGImageRef bitmap = image->CGImage();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(CGImageGetAlphaInfo(bitmap), c.alpha);
+    const uint8_t* first = bitmap->bytes() + (h / 4) * bitmap->bytesPerRow() + (w / 4) * 4;
+    const uint8_t* last = bitmap->bytes() + (3 * h / 4) * bitmap->bytesPerRow() + (3 * w / 4) * 4;
+    EXPECT_EQ(Bytes(first, first + 4), Bytes(c.expected.begin(), c.expected.end()));
+    EXPECT_EQ(Bytes(last, last + 4), Bytes(c.expectedLast.begin(), c.expectedLast.end()));
   }
 }

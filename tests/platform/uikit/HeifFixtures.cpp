@@ -31,17 +31,31 @@ NSDataPtr heif(const HeifPicture& picture) {
   }
   const std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> encoder(rawEncoder, heif_encoder_release);
   check(heif_encoder_set_lossy_quality(encoder.get(), picture.quality));
+  if (picture.lossless) check(heif_encoder_set_lossless(encoder.get(), 1));
 
   heif_image* rawImage = nullptr;
   const int channels = picture.alpha ? 4 : 3;
-  check(heif_image_create(picture.width, picture.height, heif_colorspace_RGB,
-                          picture.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &rawImage));
+  const bool deep = picture.bitDepth > 8;
+  const heif_chroma chroma =
+      deep ? (picture.alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+           : (picture.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+  check(heif_image_create(picture.width, picture.height, heif_colorspace_RGB, chroma, &rawImage));
   const std::unique_ptr<heif_image, void (*)(const heif_image*)> image(rawImage, heif_image_release);
-  check(heif_image_add_plane(image.get(), heif_channel_interleaved, picture.width, picture.height, 8));
+  check(heif_image_add_plane(image.get(), heif_channel_interleaved, picture.width, picture.height, picture.bitDepth));
   int stride = 0;
   uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
-  const size_t rowBytes = static_cast<size_t>(picture.width) * channels;
-  for (int y = 0; y < picture.height; ++y) std::memcpy(plane + y * stride, picture.pixels.data() + y * rowBytes, rowBytes);
+  const size_t samplesPerRow = static_cast<size_t>(picture.width) * channels;
+  for (int y = 0; y < picture.height; ++y) {
+    uint8_t* row = plane + y * stride;
+    for (size_t i = 0; i < samplesPerRow; ++i) {
+      if (!deep) {
+        row[i] = picture.pixels[y * samplesPerRow + i];
+        continue;
+      }
+      const uint16_t sample = picture.deepPixels[y * samplesPerRow + i];
+      row[2 * i] = static_cast<uint8_t>(sample), row[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
+    }
+  }
   if (picture.premultiplied) heif_image_set_premultiplied_alpha(image.get(), 1);
 
   const std::unique_ptr<heif_encoding_options, void (*)(heif_encoding_options*)> options(

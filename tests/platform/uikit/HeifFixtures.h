@@ -24,12 +24,15 @@ struct HeifPicture {
   int height = 0;
   std::vector<uint8_t> pixels;  // rows back to back, RGB or, with `alpha`, RGBA
   bool alpha = false;
+  int bitDepth = 8;                  // above 8, the samples are `deepPixels`
+  std::vector<uint16_t> deepPixels;  // laid out as `pixels`
   bool premultiplied = false;  // the RGBA samples are premultiplied, and the file says so
   HeifCodec codec = HeifCodec::Hevc;
   int orientation = 1;  // EXIF numbering; libheif writes it as irot and imir boxes
   HeifCrop crop = HeifCrop::GridWrapper;
   std::vector<uint8_t> exif;  // a TIFF-headed EXIF block to attach, if any
   int quality = 95;
+  bool lossless = false;
 };
 
 NSDataPtr heif(const HeifPicture& picture);
