@@ -20,6 +20,7 @@
 // is taken as opaque. BMP alpha is straight, so it is premultiplied once.
 // Pixels that a run-length picture skips are transparent, as viewers show
 // them.
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -179,8 +180,8 @@ std::vector<Rgba> paletteOf(const LittleEndian& file, const BmpHeader& header) {
   return colours;
 }
 
-// Writes pixels into an RGBA canvas, rows in picture order, and remembers
-// whether any pixel was left unwritten.
+// Writes pixels into the RGBA canvas by their stored row, which it puts in
+// picture order; pixels outside the picture are dropped.
 class Canvas {
  public:
   Canvas(DecodedPixels& pixels, const BmpHeader& header) : pixels_(pixels), header_(header) {}
@@ -239,10 +240,12 @@ bool readRunLengths(const LittleEndian& file, const BmpHeader& header, const std
     const uint8_t count = file.at(at)[0], value = file.at(at)[1];
     at += 2;
     if (count > 0) {  // a run of one byte's indices
-      for (uint64_t i = 0; i < count; ++i, ++x) {
-        if (x < header.width) ++written;
-        canvas.put(x, row, palette[indexOf(value, i)]);
-      }
+      // Past the row's end a run writes nothing; it is not walked, so that
+      // the work stays within the pixels and the bytes there are.
+      const uint64_t inside = x < header.width ? std::min<uint64_t>(count, header.width - x) : 0;
+      for (uint64_t i = 0; i < inside; ++i) canvas.put(x + i, row, palette[indexOf(value, i)]);
+      written += inside;
+      x += count;
     } else if (value == 0) {  // end of line
       x = 0, ++row;
     } else if (value == 1) {  // end of picture
@@ -255,7 +258,8 @@ bool readRunLengths(const LittleEndian& file, const BmpHeader& header, const std
       const size_t bytes = fourBit ? (value + 1u) / 2 : value;
       if (!file.has(at, bytes)) break;
       for (uint64_t i = 0; i < value; ++i, ++x) {
-        if (x < header.width) ++written;
+        if (x >= header.width) continue;
+        ++written;
         canvas.put(x, row, palette[indexOf(file.at(at)[fourBit ? i / 2 : i], i)]);
       }
       at += bytes + bytes % 2;
@@ -264,9 +268,9 @@ bool readRunLengths(const LittleEndian& file, const BmpHeader& header, const std
   return written >= header.width * header.height;
 }
 
-bool allAlphaZero(PixelBytes& rgba) {
+bool allAlphaZero(std::span<const uint8_t> rgba) {
   for (size_t i = 3; i < rgba.size(); i += 4) {
-    if (rgba.data()[i] != 0) return false;
+    if (rgba[i] != 0) return false;
   }
   return true;
 }
@@ -307,7 +311,7 @@ std::optional<DecodedPixels> decodeBMP(const NSData& data, size_t maxPixels) {
   }
 
   bool hasAlpha = header->alpha.present();
-  if (hasAlpha && allAlphaZero(pixels.bytes)) {
+  if (hasAlpha && allAlphaZero(pixels.bytes.span())) {
     for (size_t i = 3; i < pixels.bytes.size(); i += 4) pixels.bytes.data()[i] = 255;
     hasAlpha = false;
   }
