@@ -204,18 +204,22 @@ void readRows(const LittleEndian& file, const BmpHeader& header, const std::vect
     const uint64_t start = header.pixelOffset + stored * rowBytes;
     if (!file.has(start, rowBytes)) break;
     const uint8_t* row = file.at(start);
-    for (uint64_t x = 0; x < header.width; ++x) {
-      switch (header.bitsPerPixel) {
-        case 1:
-        case 4:
-        case 8: {
-          const uint64_t bit = x * header.bitsPerPixel;
-          const unsigned index = (row[bit / 8] >> (8 - header.bitsPerPixel - bit % 8)) & ((1u << header.bitsPerPixel) - 1);
-          canvas.put(x, stored, palette[index]);
-          break;
+    switch (header.bitsPerPixel) {
+      case 1:
+      case 4:
+      case 8: {
+        const unsigned bits = header.bitsPerPixel, largest = (1u << bits) - 1;
+        for (uint64_t x = 0; x < header.width; ++x) {
+          const uint64_t bit = x * bits;
+          canvas.put(x, stored, palette[(row[bit / 8] >> (8 - bits - bit % 8)) & largest]);
         }
-        case 24: canvas.put(x, stored, {row[3 * x + 2], row[3 * x + 1], row[3 * x], 255}); break;
-        default: {
+        break;
+      }
+      case 24:
+        for (uint64_t x = 0; x < header.width; ++x) canvas.put(x, stored, {row[3 * x + 2], row[3 * x + 1], row[3 * x], 255});
+        break;
+      default:
+        for (uint64_t x = 0; x < header.width; ++x) {
           const uint32_t pixel = header.bitsPerPixel == 16
                                      ? uint32_t{row[2 * x]} | uint32_t{row[2 * x + 1]} << 8
                                      : uint32_t{row[4 * x]} | uint32_t{row[4 * x + 1]} << 8 |
@@ -223,7 +227,6 @@ void readRows(const LittleEndian& file, const BmpHeader& header, const std::vect
           const uint8_t alpha = header.alpha.present() ? header.alpha.of(pixel) : 255;
           canvas.put(x, stored, {header.red.of(pixel), header.green.of(pixel), header.blue.of(pixel), alpha});
         }
-      }
     }
   }
 }
