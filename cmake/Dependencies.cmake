@@ -16,11 +16,14 @@ pkg_check_modules(URIPARSER REQUIRED IMPORTED_TARGET liburiparser)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+pkg_check_modules(WEBPDEMUX REQUIRED IMPORTED_TARGET libwebpdemux)  # an animation's first frame
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 find_package(nlohmann_json REQUIRED)
 
 if(QV_BUILD_TESTS)
+  # The test fixtures assemble WebP animations and chunks.
+  pkg_check_modules(WEBPMUX REQUIRED IMPORTED_TARGET libwebpmux)
   find_package(GTest REQUIRED)
   include(GoogleTest)
 endif()

@@ -1,3 +1,12 @@
+// GIF through giflib: the first frame only, placed on its logical screen,
+// transparent outside the frame and at the transparent index of the frame's
+// graphic control extension, in the colours of the frame's own table or
+// else the global one; every palette size from 2 to 256 colours.
+//
+// Where giflib's defaults break the rule that the bitmap holds the picture
+// as the file shows it: it hands an interlaced frame's rows over in the
+// order they are stored, which is not the picture's, so readFrameRows puts
+// them back in place.
 #include <gif_lib.h>
 
 #include <algorithm>

@@ -1,6 +1,19 @@
+// JPEG through libjpeg-turbo's TurboJPEG API: baseline, progressive and
+// arithmetic-coded files of 8-bit samples, gray, YCbCr, RGB, CMYK or YCCK.
+// (12-bit files do not read: this libjpeg-turbo is built for 8 bits only.)
+// The EXIF orientation becomes the tag and the ICC profile is attached, both
+// by the caller (ImageMetadata); the picture stays as stored.
+//
+// Where TurboJPEG's defaults break the rule that the bitmap holds the
+// picture as the file shows it: it hands CMYK and YCCK samples over as they
+// are stored, and Adobe's software, which writes nearly every CMYK JPEG and
+// marks it with its APP14 segment, stores them inverted (0 is full ink).
+// Viewers read a file with that marker as inverted, so such samples are
+// inverted back here.
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "platform/uikit/ImageDecoding.h"
@@ -28,6 +41,28 @@ std::optional<JPEGHeader> readHeader(tjhandle handle, const NSData& data, size_t
     return std::nullopt;
   }
   return header;
+}
+
+// Whether an Adobe APP14 segment comes before the first scan.
+bool hasAdobeSegment(const NSData& data) {
+  const uint8_t* bytes = data.bytes();
+  const size_t length = data.length();
+  size_t at = 2;  // past SOI
+  while (at + 4 <= length && bytes[at] == 0xFF) {
+    const uint8_t marker = bytes[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) break;  // start of scan, end of image
+    const size_t segment = size_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    if (segment < 2) break;
+    if (marker == 0xEE && segment >= 7 && at + 9 <= length && std::memcmp(bytes + at + 4, "Adobe", 5) == 0) {
+      return true;
+    }
+    at += 2 + segment;
+  }
+  return false;
 }
 
 }  // namespace
@@ -75,5 +110,8 @@ std::optional<DecodedPixels> decodeJPEG(const NSData& data, size_t maxPixels) {
     result = decompress();
   }
   if (result == Decompression::Failed) return std::nullopt;
+  if (pixels.kind == DecodedPixels::Kind::CMYK && hasAdobeSegment(data)) {
+    for (uint8_t& sample : pixels.bytes.span()) sample = static_cast<uint8_t>(255 - sample);
+  }
   return pixels;
 }

@@ -1,3 +1,17 @@
+// PNG through libpng's simplified API, which expands every bit depth,
+// palette and tRNS chunk to 8-bit gray or RGBA, undoes interlacing and
+// applies a gAMA chunk by bringing the samples to sRGB: the one conversion
+// the platform makes. It leaves cHRM and iCCP alone; the profile is
+// attached by the caller (ImageMetadata), not applied.
+//
+// Where its defaults break the rule that the bitmap holds the picture as
+// the file shows it:
+//  - Without PNG_IMAGE_FLAG_16BIT_sRGB it takes 16-bit samples of a file
+//    with neither gAMA nor sRGB as linear light and encodes them to sRGB on
+//    the way to 8 bits, so such a file comes out washed out (a stored
+//    258/65535 becomes 20 instead of 1). Photos store encoded samples at
+//    every depth, so the flag is set and they are only scaled.
+//  - Its RGBA output is not premultiplied; premultiplyRGBA does that once.
 #include <png.h>
 
 #include <cstring>
@@ -31,6 +45,8 @@ std::optional<PixelSize> readPNGSize(const NSData& data, size_t maxPixels) {
 std::optional<DecodedPixels> decodePNG(const NSData& data, size_t maxPixels) {
   png_image image;
   if (!beginRead(image, data, maxPixels)) return std::nullopt;
+  // Only read between the header and the pixels: begin_read resets the flags.
+  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   DecodedPixels pixels;
   const bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
   const bool isColour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;

@@ -8,9 +8,10 @@
 // so a small file declaring a huge picture costs nothing. Data that does not
 // decode also gives nullopt; a truncated file may decode partially, the same
 // way every time. Decoders never turn the picture by its orientation: the
-// stored bitmap stays as stored. All functions are thread-safe (no shared
-// state); they throw std::bad_alloc only when memory for the pixels cannot
-// be had.
+// stored bitmap stays as stored (a HEIF or AVIF picture cropped to its
+// clean aperture, which is part of the stored picture). All functions are
+// thread-safe (no shared state); they throw std::bad_alloc only when memory
+// for the pixels cannot be had.
 #pragma once
 
 #include <span>
@@ -66,7 +67,6 @@ std::optional<DecodedPixels> decodePNG(const NSData& data, size_t maxPixels);
 std::optional<DecodedPixels> decodeGIF(const NSData& data, size_t maxPixels);
 std::optional<DecodedPixels> decodeWebP(const NSData& data, size_t maxPixels);
 std::optional<DecodedPixels> decodeHEIF(const NSData& data, size_t maxPixels);
-// TIFF and BMP, through OpenCV's decoders.
 std::optional<DecodedPixels> decodeTIFF(const NSData& data, size_t maxPixels);
 std::optional<DecodedPixels> decodeBMP(const NSData& data, size_t maxPixels);
 

@@ -1,12 +1,10 @@
 #include "platform/uikit/ImageMetadata.h"
 
 #include "platform/media/EmbeddedMetadata.h"
+#include "platform/media/HeifTransforms.h"
 
 ImageMetadata readImageMetadata(const NSData& data, ImageFormat format) {
   ImageMetadata metadata;
-  // GIF and BMP carry no EXIF; HEIF and AVIF pictures come out of libheif
-  // already turned by their own boxes (see DecodeHEIF.cpp), and libheif
-  // finds their profile itself.
   switch (format) {
     case MediaFormat::Jpeg:
     case MediaFormat::Png:
@@ -14,9 +12,15 @@ ImageMetadata readImageMetadata(const NSData& data, ImageFormat format) {
     case MediaFormat::Tiff: break;
     case MediaFormat::Heif:
     case MediaFormat::Avif:
+      // The item's rotation and mirror boxes say how to show the coded
+      // picture, and win over an EXIF orientation (phones write both, and
+      // they agree); without them the picture shows as coded. libheif finds
+      // the profile itself (see DecodeHEIF.cpp).
+      metadata.exifOrientation = heifExifOrientation(readHeifPrimaryTransforms(data.span()));
+      return metadata;
     case MediaFormat::Gif:
     case MediaFormat::Bmp:
-    case MediaFormat::Movie: return metadata;
+    case MediaFormat::Movie: return metadata;  // no EXIF
   }
   EmbeddedMetadata embedded = readEmbeddedMetadata(data.span(), IccProfile::Read);
   metadata.exifOrientation = embedded.exifOrientation;

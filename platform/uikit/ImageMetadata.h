@@ -1,5 +1,7 @@
 // Metadata of encoded photo data that UIImage needs besides the pixels:
-// the EXIF orientation and an embedded ICC profile.
+// the orientation, as an EXIF orientation number (from EXIF, or for HEIF
+// and AVIF from the primary item's rotation and mirror boxes), and an
+// embedded ICC profile.
 //
 // Internal to uikit. Thread-safe. Unreadable metadata counts as none: the
 // orientation is then 1 (upright) and there is no profile.

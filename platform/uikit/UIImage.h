@@ -19,12 +19,17 @@
 // once both let go, the next use decodes again. The stored bitmap is never
 // turned by the EXIF orientation; the orientation becomes the tag (EXIF 1-8
 // -> Up, UpMirrored, Down, DownMirrored, LeftMirrored, Right, RightMirrored,
-// Left). Images made from data have scale 1.
+// Left). HEIF and AVIF take theirs from the primary item's rotation and
+// mirror boxes instead, and their bitmap is the coded picture cropped to its
+// clean aperture. Images made from data have scale 1.
 //
-// Decoded layouts: RGB photos 32 bits per pixel with the last byte skipped,
-// photos with alpha premultiplied last, gray photos 8 bits without alpha,
-// CMYK photos as the decoder gives them in a CMYK space; the colour space is
-// the embedded ICC profile's where there is one that fits, sRGB otherwise.
+// Decoded layouts, 8 bits per component whatever the file's depth: RGB
+// photos 32 bits per pixel with the last byte skipped, photos with alpha
+// premultiplied last (once, whether the file stores it premultiplied or
+// not), gray photos 8 bits without alpha, CMYK photos as ink amounts in a
+// CMYK space; the colour space is the embedded ICC profile's where there is
+// one that fits, sRGB otherwise. The profile is attached, not applied; the
+// one conversion a decoder makes is a PNG gAMA chunk's.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "modules/RCTOpenCvModule.h"
 #include "platform/foundation/NSData.h"
 #include "platform/uikit/UIImage.h"
+#include "tests/platform/uikit/HeifFixtures.h"
 #include "tests/platform/uikit/ImageFixtures.h"
 #include "tests/support/ModuleTestSupport.h"
 
@@ -89,6 +90,26 @@ TEST_F(ImageToBase64Test, PhotosComeBackAsAFreshFullSizeJpegInLinesOf64Character
     EXPECT_LT(CVWrapper::calculateSimilarity(decoded, original).doubleValue(), 0.5);  // close pixels
   }
   EXPECT_TRUE(nativeLogLines().empty());
+}
+
+// A HEIC keeps its coded picture and its turn as the tag, so the JPEG holds
+// the unturned pixels and says how to turn them, as for a turned JPEG.
+TEST_F(ImageToBase64Test, ATurnedHeicComesBackAsItsUnturnedPixelsWithAnExifOrientation) {
+  const NSDataPtr heic = fixtures::heif(
+      {.width = 64, .height = 32, .pixels = fixtures::twoToneRgb(64, 32, {200, 40, 30}, {30, 60, 200}), .orientation = 6});
+  if (!heic) GTEST_SKIP() << "libheif has no HEVC encoder here";
+  writeFile("turned.heic", std::string(reinterpret_cast<const char*>(heic->bytes()), heic->length()));
+  ScriptRun run = convert({"{assetPath: 'ph://asset?id=turned.heic'}"});
+  ASSERT_FALSE(run.error) << *run.error;
+  ASSERT_EQ(run.console.size(), 1u);
+  std::string joined;
+  for (const auto& line : splitLines(base64Of(run.console[0]))) joined += line;
+  const UIImagePtr decoded = UIImage::imageWithData(NSData::dataWithVector(decodeBase64(joined)));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->imageOrientation(), UIImageOrientationRight);
+  EXPECT_EQ(decoded->size(), CGSizeMake(32, 64));
+  EXPECT_EQ(CGImageGetWidth(decoded->CGImage()), 64u);
+  EXPECT_LT(CVWrapper::calculateSimilarity(decoded, imageOf("turned.heic")).doubleValue(), 0.5);
 }
 
 TEST_F(ImageToBase64Test, TheFirstIdItemNamesThePhotoAndEveryFailureAnswersAnEmptyTextAndSaysWhy) {

@@ -12,6 +12,7 @@
 #include "imaging/CVWrapper.h"
 #include "platform/foundation/NSData.h"
 #include "platform/uikit/UIImage.h"
+#include "tests/platform/uikit/HeifFixtures.h"
 #include "tests/platform/uikit/ImageFixtures.h"
 #include "tests/support/ModuleTestSupport.h"
 
@@ -33,6 +34,10 @@ std::string comparisonScript(const std::vector<std::pair<std::string, std::strin
 }
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string textOf(const NSDataPtr& data) {
+  return std::string(reinterpret_cast<const char*>(data->bytes()), data->length());
+}
 
 class TwoPhotoComparisonTest : public ModuleTest {
  protected:
@@ -158,6 +163,32 @@ TEST_F(TwoPhotoComparisonTest, CompareImagesOnlyLogsTwoInfoLinesAndAnswersNothin
                                                         version,
                                                         "[RCTLog info] Pretending to compare images (null) at (null)",
                                                         version}));
+}
+
+// HEIF photos keep their coded picture and carry their turn as the tag, as
+// a JPEG with an EXIF orientation does, so they score by their stored pixels.
+TEST_F(TwoPhotoComparisonTest, APortraitHeicScoresAsAJpegOfItsCodedPixelsWithTheSameTag) {
+  // About a megapixel of landscape pixels, shown in portrait. A flat picture
+  // keeps the files small; the score divides by the pixel count, so at this
+  // size the codecs' noise stays well below the bound.
+  const int w = 1152, h = 864;
+  const auto coded = fixtures::twoToneRgb(w, h, {200, 40, 30}, {30, 60, 200});
+  const NSDataPtr quarterClockwise = fixtures::heif({.width = w, .height = h, .pixels = coded, .orientation = 6});
+  if (!quarterClockwise) GTEST_SKIP() << "libheif has no HEVC encoder here";
+  writeFile("portrait.heic", textOf(quarterClockwise));
+  writeFile("portrait.jpg", textOf(fixtures::withExifOrientation(fixtures::jpegRgb(coded, w, h), 6)));
+  writeFile("anticlockwise.heic", textOf(fixtures::heif({.width = w, .height = h, .pixels = coded, .orientation = 8})));
+
+  const ScriptRun run = runScript(
+      "const M = NativeModules.OpenCvModule;\n"
+      "(async () => {\n"
+      "  console.log(await M.calculateSimilarity2('portrait.heic', 'portrait.jpg'));\n"
+      "  console.log(await M.calculateSimilarity2('portrait.heic', 'anticlockwise.heic'));\n"
+      "})().catch((e) => console.log('rejected', e.message));\n");
+  ASSERT_FALSE(run.error) << *run.error;
+  ASSERT_EQ(run.console.size(), 2u);
+  EXPECT_LT(std::stod(run.console[0]), 0.02) << "HEIC against the JPEG";
+  EXPECT_LT(std::stod(run.console[1]), 0.02) << "HEICs turned opposite ways";
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "tests/platform/uikit/ImageFixtures.h"
 
 #include <gif_lib.h>
-#include <libheif/heif.h>
 #include <turbojpeg.h>
 #include <webp/encode.h>
 #include <zlib.h>
@@ -11,6 +10,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
+
+#include "tests/platform/uikit/HeifFixtures.h"
 
 namespace fixtures {
 namespace {
@@ -51,7 +52,25 @@ NSDataPtr jpegGray(const std::vector<uint8_t>& gray, int width, int height) {
   return compress(gray, width, height, TJPF_GRAY, TJSAMP_GRAY, 95);
 }
 NSDataPtr jpegCmyk(const std::vector<uint8_t>& cmyk, int width, int height) {
-  return compress(cmyk, width, height, TJPF_CMYK, TJSAMP_444, 95);
+  // TurboJPEG writes Adobe's APP14 segment, which says the samples are
+  // stored inverted, and stores what it is given.
+  std::vector<uint8_t> inverted(cmyk.size());
+  for (size_t i = 0; i < cmyk.size(); ++i) inverted[i] = static_cast<uint8_t>(255 - cmyk[i]);
+  return compress(inverted, width, height, TJPF_CMYK, TJSAMP_444, 95);
+}
+
+NSDataPtr jpegProgressive(const std::vector<uint8_t>& rgb, int width, int height) {
+  tjhandle handle = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  if (tjCompress2(handle, rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95,
+                  TJFLAG_PROGRESSIVE) != 0) {
+    throw std::runtime_error(tjGetErrorStr2(handle));
+  }
+  auto data = NSData::dataWithBytes(jpeg, size);
+  tjFree(jpeg);
+  tjDestroy(handle);
+  return data;
 }
 
 NSDataPtr withExifOrientation(const NSDataPtr& jpeg, int orientation) {
@@ -144,32 +163,7 @@ NSDataPtr withGifScreen(const NSDataPtr& gif, uint16_t width, uint16_t height) {
 }
 
 NSDataPtr heic(const std::vector<uint8_t>& rgb, int width, int height) {
-  heif_context* context = heif_context_alloc();
-  heif_encoder* encoder = nullptr;
-  if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok) {
-    heif_context_free(context);
-    return nullptr;  // no HEVC encoder plugin on this machine
-  }
-  heif_encoder_set_lossy_quality(encoder, 95);
-  heif_image* image = nullptr;
-  heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-  heif_image_add_plane(image, heif_channel_interleaved, width, height, 8);
-  int stride = 0;
-  uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-  for (int y = 0; y < height; ++y) std::memcpy(plane + y * stride, rgb.data() + y * width * 3, width * 3);
-  heif_context_encode_image(context, image, encoder, nullptr, nullptr);
-  std::vector<uint8_t> bytes;
-  heif_writer writer{1, [](heif_context*, const void* data, size_t size, void* user) {
-                       auto* out = static_cast<std::vector<uint8_t>*>(user);
-                       out->insert(out->end(), static_cast<const uint8_t*>(data),
-                                   static_cast<const uint8_t*>(data) + size);
-                       return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
-                     }};
-  heif_context_write(context, &writer, &bytes);
-  heif_image_release(image);
-  heif_encoder_release(encoder);
-  heif_context_free(context);
-  return NSData::dataWithVector(std::move(bytes));
+  return heif({.width = width, .height = height, .pixels = rgb});
 }
 
 NSDataPtr withMajorBrand(const NSDataPtr& isoMedia, std::string_view brand) {

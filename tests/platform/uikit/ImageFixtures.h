@@ -18,7 +18,9 @@ std::vector<uint8_t> twoToneRgb(int width, int height, std::array<uint8_t, 3> le
 
 NSDataPtr jpegRgb(const std::vector<uint8_t>& rgb, int width, int height, int quality = 95);
 NSDataPtr jpegGray(const std::vector<uint8_t>& gray, int width, int height);
+// CMYK as Adobe's software stores it: inverted, under its APP14 segment.
 NSDataPtr jpegCmyk(const std::vector<uint8_t>& cmyk, int width, int height);
+NSDataPtr jpegProgressive(const std::vector<uint8_t>& rgb, int width, int height);
 // `jpeg` with an EXIF block holding only the orientation.
 NSDataPtr withExifOrientation(const NSDataPtr& jpeg, int orientation);
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/uikit/UIImage.h"
+#include "tests/platform/uikit/HeifFixtures.h"
 #include "tests/platform/uikit/ImageFixtures.h"
 
 namespace {
@@ -182,9 +183,16 @@ TEST(UIImageDecodingTest, TheHeaderGivesTheSizeTheDecoderGives) {
   struct Case {
     const char* name;
     std::function<NSDataPtr()> make;
-    CGSize size;
+    CGSize size;  // of the stored bitmap
+    bool quarterTurn = false;  // the tag exchanges the image's width and height
   };
   const CGSize stored = CGSizeMake(w, h);
+  const auto heif = [](int width, int height, int orientation, fixtures::HeifCodec codec, fixtures::HeifCrop crop) {
+    return [=] {
+      return fixtures::heif({.width = width, .height = height, .pixels = fixtures::twoToneRgb(width, height, kRed, kBlue),
+                             .codec = codec, .orientation = orientation, .crop = crop});
+    };
+  };
   const Case cases[] = {
       {"jpeg", [&] { return fixtures::jpegRgb(rgb, w, h); }, stored},
       {"cmyk jpeg", [&] { return fixtures::jpegCmyk(std::vector<uint8_t>(w * h * 4, 40), w, h); }, stored},
@@ -199,6 +207,14 @@ TEST(UIImageDecodingTest, TheHeaderGivesTheSizeTheDecoderGives) {
       {"gif whose screen has no size", [&] { return fixtures::withGifScreen(gif(), 0, 0); }, stored},
       {"gif whose screen has no height", [&] { return fixtures::withGifScreen(gif(), 20, 0); }, CGSizeMake(20, h)},
       {"heic", [&] { return fixtures::heic(fixtures::twoToneRgb(64, 32, kRed, kBlue), 64, 32); }, CGSizeMake(64, 32)},
+      {"heic turned a quarter", heif(64, 32, 6, fixtures::HeifCodec::Hevc, fixtures::HeifCrop::GridWrapper),
+       CGSizeMake(64, 32), true},
+      {"heic cropped by a clean aperture", heif(61, 33, 1, fixtures::HeifCodec::Hevc, fixtures::HeifCrop::CleanAperture),
+       CGSizeMake(61, 33)},
+      {"heic cropped and turned", heif(61, 33, 5, fixtures::HeifCodec::Hevc, fixtures::HeifCrop::CleanAperture),
+       CGSizeMake(61, 33), true},
+      {"avif turned a quarter", heif(61, 33, 8, fixtures::HeifCodec::Av1, fixtures::HeifCrop::CleanAperture),
+       CGSizeMake(61, 33), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,7 +224,7 @@ TEST(UIImageDecodingTest, TheHeaderGivesTheSizeTheDecoderGives) {
     const UIImagePtr image = UIImage::imageWithData(data);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(UIImage::decodeCount(), decodesBefore);  // the header alone
-    EXPECT_EQ(image->size(), c.size);
+    EXPECT_EQ(image->size(), c.quarterTurn ? CGSizeMake(c.size.height, c.size.width) : c.size);
     const CGImageRef bitmap = image->CGImage();
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(CGSizeMake(bitmap->width(), bitmap->height()), c.size);

@@ -1,0 +1,21 @@
+// The pixels of a decoded bitmap as plain bytes, for tests that state the
+// expected pixels exactly.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/graphics/CGImage.h"
+
+// Every row's pixel bytes, back to back, without row padding; empty for no
+// bitmap.
+inline std::vector<uint8_t> bitmapBytes(const CGImageRef& bitmap) {
+  std::vector<uint8_t> bytes;
+  if (!bitmap) return bytes;
+  const size_t rowBytes = bitmap->width() * bitmap->bitsPerPixel() / 8;
+  for (size_t row = 0; row < bitmap->height(); ++row) {
+    const uint8_t* first = bitmap->bytes() + row * bitmap->bytesPerRow();
+    bytes.insert(bytes.end(), first, first + rowBytes);
+  }
+  return bytes;
+}
