@@ -64,6 +64,11 @@ std::optional<uint64_t> bandedSum(const UIImage& first, const std::optional<RgbR
   return sum;
 }
 
+uint64_t pictureSum(const RgbRows& first, const RgbRows& second, cv::Size shape) {
+  return sumOfSquaredRgbDifferences(first, second, static_cast<size_t>(shape.width),
+                                    static_cast<size_t>(shape.height));
+}
+
 NSNumber scoreOfSum(uint64_t sum, cv::Size shape) {
   // Below 2^53 for any picture that fits in memory, so the conversion is
   // exact and the root is the one cv::norm(NORM_L2) takes of the same sum.
@@ -88,19 +93,15 @@ NSNumber similarityScore(const UIImagePtr& first, const UIImagePtr& second, Scor
   if (path == ScorePath::ReadBitmapsWherePossible) {
     const std::optional<RgbRows> firstStraight = straightCopyRows(*first, *firstBitmap);
     const std::optional<RgbRows> secondStraight = straightCopyRows(*second, *secondBitmap);
-    if (firstStraight && secondStraight) {
-      return scoreOfSum(sumOfSquaredRgbDifferences(*firstStraight, *secondStraight, static_cast<size_t>(shape.width),
-                                                   static_cast<size_t>(shape.height)),
-                        shape);
+    if (firstStraight && secondStraight) return scoreOfSum(pictureSum(*firstStraight, *secondStraight, shape), shape);
+    if (const auto sum = bandedSum(*first, firstStraight, *second, secondStraight, shape)) {
+      return scoreOfSum(*sum, shape);
     }
-    if (const auto sum = bandedSum(*first, firstStraight, *second, secondStraight, shape)) return scoreOfSum(*sum, shape);
   }
   PooledDrawing firstDrawing, secondDrawing;
   const RgbRows firstRows = colourRows(*first, *firstBitmap, shape, path, firstDrawing);
   const RgbRows secondRows = colourRows(*second, *secondBitmap, shape, path, secondDrawing);
-  return scoreOfSum(sumOfSquaredRgbDifferences(firstRows, secondRows, static_cast<size_t>(shape.width),
-                                               static_cast<size_t>(shape.height)),
-                    shape);
+  return scoreOfSum(pictureSum(firstRows, secondRows, shape), shape);
 }
 
 std::vector<NSNumber> similarityScores(const UIImagePtr& first, std::span<const UIImagePtr> seconds,
@@ -126,7 +127,8 @@ std::vector<NSNumber> similarityScores(const UIImagePtr& first, std::span<const 
       scores[k] = CVWrapper::sizeMismatchScore();
       continue;
     }
-    const std::optional<RgbRows> secondRows = firstRows ? straightCopyRows(*second, *secondBitmap) : std::nullopt;
+    const std::optional<RgbRows> secondRows =
+        firstRows ? straightCopyRows(*second, *secondBitmap) : std::nullopt;
     if (secondRows) {
       directBitmaps.push_back(secondBitmap);
       directRows.push_back(*secondRows);

@@ -72,7 +72,8 @@ void drawCVMat(const UIImage& image, cv::Mat& matrix) {
   const MatrixShape shape = shapeInPoints(size);
   matrix.create(shape.rows, shape.columns, CV_8UC4);
   if (matrix.empty()) return;
-  drawOverEveryPixel(matrix, rgbxContextOver(matrix, bitmap), CGRectMake(0, 0, size.width, size.height), bitmap);
+  const CGRect rect = CGRectMake(0, 0, size.width, size.height);
+  drawOverEveryPixel(matrix, rgbxContextOver(matrix, bitmap), rect, bitmap);
 }
 
 bool drawCVMatRows(const UIImage& image, int firstRow, int lastRow, cv::Mat& band) {

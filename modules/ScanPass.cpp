@@ -140,7 +140,9 @@ ScanPass::Outcome ScanPass::run(size_t start, NSDate sliceStart, std::vector<Pai
         nextToCommit = outer + 1;
         return sliceIsOver(sliceStart) ? LoopStep::Stop : LoopStep::Continue;
       },
-      [&](size_t outer) { return outer < nextToCommit + kOuterPhotosAheadPerThread * threads_ && lookahead.mayStartAhead(); });
+      [&](size_t outer) {
+        return outer < nextToCommit + kOuterPhotosAheadPerThread * threads_ && lookahead.mayStartAhead();
+      });
   DispatchQueue* helpers = parallelism_ == Parallelism::SharedQueue ? &dispatch_get_global_queue() : nullptr;
   return {loop.run(start, n, helpers)};
 }

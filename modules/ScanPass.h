@@ -100,10 +100,11 @@ class ScanPass {
 
   // How the pass scores: in batches of up to `largestBatch` pairs.
   struct Scoring {
-    // CVWrapper's batched score (similarityScores), batches of up to 8.
+    // The image layer's batched score (imaging/SimilarityScore.h).
     Scoring();
     // One pair at a time through `scorer`: nothing is scored in vain.
-    Scoring(Scorer scorer);  // NOLINT(google-explicit-constructor): a pair scorer is a scoring
+    // Implicit, so that a pair scorer stands wherever a scoring is asked for.
+    Scoring(Scorer scorer);
     Scoring(BatchScorer batch, size_t largestBatch);
 
     BatchScorer batch;

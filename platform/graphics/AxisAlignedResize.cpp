@@ -73,8 +73,9 @@ bool AxisAlignedResize::drawsOnlyVisibleRows(const CGImage& image, const Context
     return false;
   }
   const cv::Size sourceSize(static_cast<int>(image.width()), static_cast<int>(image.height()));
-  return RowBandResize::canResizeRows(sourceSize, CV_8UC(static_cast<int>(layout.bytesPerPixel())), drawn_.size(),
-                                      visible.y - drawn_.y, visible.br().y - drawn_.y);
+  const int type = CV_8UC(static_cast<int>(layout.bytesPerPixel()));
+  return RowBandResize::canResizeRows(sourceSize, type, drawn_.size(), visible.y - drawn_.y,
+                                      visible.br().y - drawn_.y);
 }
 
 void AxisAlignedResize::draw(const CGImage& image, ContextPixels& target) const {

@@ -31,6 +31,8 @@ cv::Rect ImageCompositor::replacedRegion(const CGImage& image, CGRect rect) cons
 bool ImageCompositor::drawsOnlyVisibleRows(const CGImage& image, CGRect rect) const {
   const auto mapping = mappingFor(image, rect);
   if (!mapping) return true;  // draws nothing at all
-  // Whole pixels are moved as one picture; only the resize is known to keep to the rows shown.
-  return !mapping->movesWholePixels() && ResamplingDraw::drawsOnlyVisibleRows(image, *mapping, ContextPixels(context_));
+  // Whole pixels are moved as one picture; only the resize is known to keep
+  // to the rows shown.
+  return !mapping->movesWholePixels() &&
+         ResamplingDraw::drawsOnlyVisibleRows(image, *mapping, ContextPixels(context_));
 }

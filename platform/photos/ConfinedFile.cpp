@@ -95,7 +95,9 @@ NSDataPtr readFromFd(int fd, std::optional<size_t> maxBytes) {
   // the whole then copied into a block of the size read.
   size_t expected = 0;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) expected = std::min(limit, static_cast<size_t>(info.st_size));
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    expected = std::min(limit, static_cast<size_t>(info.st_size));
+  }
   FileBytesArena::Block block = FileBytesArena::shared().allocate(expected);
   std::vector<uint8_t> beyondExpected;
   size_t filled = 0;
