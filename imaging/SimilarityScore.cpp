@@ -28,7 +28,7 @@ RgbRows colourRows(const UIImage& image, const CGImage& bitmap, cv::Size shape, 
 
 // A band of a drawing takes about this much, so that the two bands of a
 // pair stay in the processor's cache between drawing and summing.
-constexpr size_t kBandBytes = size_t{1} << 20;
+constexpr size_t kBandBytes = size_t{4} << 20;
 
 // The sum of a pair of which at least one is drawn, a band of rows at a
 // time: a drawn picture's band is drawn into small storage and summed at

@@ -17,6 +17,8 @@ using SteadyClock = std::chrono::steady_clock;
 // Large enough that the outer photo's reads are shared among many pairs,
 // small enough that a run ending early scores few pairs in vain.
 constexpr size_t kLargestBatch = 8;
+// How long a batch may take, about: see ScanPass::nextBatchSize.
+constexpr std::chrono::milliseconds kBatchTime{25};
 // How many outer photos each thread may have started past the commits.
 constexpr size_t kOuterPhotosAheadPerThread = 2;
 
@@ -152,18 +154,30 @@ std::vector<PairRecord> ScanPass::compareOuterPhoto(size_t outer, const std::ato
   const LoadedImageEntry& first = entries_[outer];
   std::vector<size_t> batch;
   size_t batchSize = 1;
-  for (size_t next = outer + 1;; batchSize = std::min(2 * batchSize, scoring_.largestBatch)) {
+  for (size_t next = outer + 1;;) {
     if (cancelled) return {};
     batch.clear();
     next = collectInWindow(outer, next, batchSize, batch);
     if (batch.empty()) return records;
+    const SteadyClock::time_point began = SteadyClock::now();
     const std::vector<NSNumber> scores = scoreBatch(outer, batch);
     for (size_t k = 0; k < batch.size(); ++k) {
       records.push_back(PairRecord::classify(first.path, entries_[batch[k]].path, scores[k]));
       // The rest of the batch was scored ahead of the rule that ends the run.
       if (records.back().isNeither()) return records;
     }
+    batchSize = nextBatchSize(batchSize, (SteadyClock::now() - began) / batch.size());
   }
+}
+
+size_t ScanPass::nextBatchSize(size_t batchSize, std::chrono::nanoseconds timePerPair) const {
+  // Batches double while a batch twice as large still ends within
+  // kBatchTime, so that a thread checks whether its slice is over at least
+  // that often (pairs of drawn pictures take tens of milliseconds each, and
+  // gain nothing from sharing a batch).
+  size_t grown = std::min(2 * batchSize, scoring_.largestBatch);
+  while (grown > 1 && timePerPair * grown > kBatchTime) grown /= 2;
+  return grown;
 }
 
 size_t ScanPass::collectInWindow(size_t outer, size_t from, size_t count, std::vector<size_t>& batch) const {

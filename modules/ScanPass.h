@@ -45,7 +45,9 @@
 // once where the scorer can share the work (a pass over the outer photo's
 // pixels that serves every pair of the batch). The batches of one outer
 // photo grow from one pair to Scoring::largestBatch, so that where the first
-// pairs already end the outer photo's run little is scored in vain; the
+// pairs already end the outer photo's run little is scored in vain, and only
+// while a batch stays quick, so that a thread still sees soon that its slice
+// is over (see Parallelism); the
 // pairs of a batch past the first that is neither are dropped unrecorded,
 // as the one-at-a-time walk would never have compared them. Each record's
 // score is the number a single pair's score gives, kind and bits included.
@@ -72,6 +74,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -142,6 +145,8 @@ class ScanPass {
   size_t collectInWindow(size_t outer, size_t from, size_t count, std::vector<size_t>& batch) const;
   // The scores of `outer` against each photo of `batch`, failures missing.
   std::vector<NSNumber> scoreBatch(size_t outer, const std::vector<size_t>& batch) const;
+  // The size of an outer photo's next batch after one of `batchSize` pairs.
+  size_t nextBatchSize(size_t batchSize, std::chrono::nanoseconds timePerPair) const;
 
   const std::vector<LoadedImageEntry>& entries_;
   const NSCalendarPtr calendar_;

@@ -128,16 +128,27 @@ void BM_RepeatedScoreDrawingEveryImage(benchmark::State& state) {
 }
 BENCHMARK(BM_RepeatedScoreDrawingEveryImage)->Unit(benchmark::kMillisecond);
 
-void BM_RepeatedPortraitCalculateSimilarity(benchmark::State& state) {
+// Portrait photos stored landscape, drawn stretched: a band of rows at a
+// time (the score's own way), and whole, as the reference path draws them.
+// On one thread and on eight at once, where memory traffic counts.
+void BM_RepeatedPortraitScore(benchmark::State& state) {
+  const ScorePath path = state.range(0) != 0 ? ScorePath::ReadBitmapsWherePossible : ScorePath::DrawEveryImage;
   const UIImagePtr first = UIImage::imageWithData(portraitPhoto(0));
   const UIImagePtr second = UIImage::imageWithData(portraitPhoto(1));
   if (first->imageOrientation() != UIImageOrientationRight) state.SkipWithError("not tagged");
-  benchmark::DoNotOptimize(CVWrapper::calculateSimilarity(first, second));
+  benchmark::DoNotOptimize(similarityScore(first, second, path));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(CVWrapper::calculateSimilarity(first, second));
+    benchmark::DoNotOptimize(similarityScore(first, second, path));
   }
 }
-BENCHMARK(BM_RepeatedPortraitCalculateSimilarity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepeatedPortraitScore)
+    ->ArgName("banded")
+    ->Arg(1)
+    ->Arg(0)
+    ->Threads(1)
+    ->Threads(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

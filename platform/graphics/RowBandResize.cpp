@@ -27,9 +27,10 @@ std::optional<Window> windowFor(int sourceHeight, int height, int first, int las
   const int divisor = std::gcd(sourceHeight, height);
   const int stepRows = height / divisor;
   const int stepSourceRows = sourceHeight / divisor;
-  // Each destination row reads two neighbouring source rows: enough whole
-  // steps around the band that its edge rows read inside the window.
-  const int margin = (2 + stepSourceRows - 1) / stepSourceRows + 1;
+  // Each destination row reads two neighbouring source rows, the first of
+  // them up to a row before the band's first: enough whole steps around the
+  // band that its edge rows read inside the window.
+  const int margin = (2 + stepSourceRows - 1) / stepSourceRows;
   const int64_t windowFirst = std::max<int64_t>(0, (int64_t{first} / stepRows - margin) * stepRows);
   const int64_t windowLast =
       std::min<int64_t>(height, ((int64_t{last} + stepRows - 1) / stepRows + margin) * stepRows);
