@@ -118,7 +118,7 @@ std::optional<DecodedPixels> decodeHEIF(const NSData& data, size_t maxPixels) {
   pixels.kind = hasAlpha ? DecodedPixels::Kind::PremultipliedRGBA : DecodedPixels::Kind::RGBX;
   pixels.width = static_cast<size_t>(crop->width);
   pixels.height = static_cast<size_t>(crop->height);
-  pixels.bytes.resize(pixels.width * pixels.height * 4);
+  pixels.bytes.resizeForOverwrite(pixels.width * pixels.height * 4);  // every byte is written below
   const size_t channels = hasAlpha ? 4 : 3;
   const size_t bytesPerSample = deep ? 2 : 1;
   const uint32_t largest = (1u << bits) - 1;

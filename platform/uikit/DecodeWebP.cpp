@@ -90,7 +90,8 @@ std::optional<DecodedPixels> decodeWebP(const NSData& data, size_t maxPixels) {
   pixels.kind = hasAlpha ? DecodedPixels::Kind::PremultipliedRGBA : DecodedPixels::Kind::RGBX;
   pixels.width = size->width;
   pixels.height = size->height;
-  pixels.bytes.resize(pixels.width * pixels.height * 4);
+  // A decode that succeeds writes every byte; one that does not gives no picture.
+  pixels.bytes.resizeForOverwrite(pixels.width * pixels.height * 4);
   if (!decodeInto(data.bytes(), data.length(), pixels.bytes.data(), features.width, features.height,
                   pixels.width * 4)) {
     return std::nullopt;
