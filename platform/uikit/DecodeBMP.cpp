@@ -323,11 +323,7 @@ std::optional<DecodedPixels> decodeBMP(const NSData& data, size_t maxPixels) {
     premultiplyRGBA(pixels.bytes.span());
   } else if (!palette.empty() && isGray(palette)) {
     // A gray palette makes a gray picture, one byte a pixel.
-    pixels.kind = DecodedPixels::Kind::Gray;
-    PixelBytes gray;
-    gray.resize(pixels.width * pixels.height);
-    for (size_t i = 0; i < gray.size(); ++i) gray.data()[i] = pixels.bytes.data()[4 * i];
-    pixels.bytes = std::move(gray);
+    narrowToGray(pixels);
   } else {
     pixels.kind = DecodedPixels::Kind::RGBX;
   }

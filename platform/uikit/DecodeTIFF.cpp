@@ -253,11 +253,7 @@ std::optional<DecodedPixels> readThroughRgba(TIFF* tiff, const SampleFormat& for
     pixels.kind = DecodedPixels::Kind::PremultipliedRGBA;
   } else if (isGray(format) && format.samplesPerPixel == 1) {
     // A gray picture keeps one byte a pixel, as the platform decodes gray.
-    pixels.kind = DecodedPixels::Kind::Gray;
-    PixelBytes gray;
-    gray.resize(size.width * size.height);
-    for (size_t i = 0; i < gray.size(); ++i) gray.data()[i] = pixels.bytes.data()[4 * i];
-    pixels.bytes = std::move(gray);
+    narrowToGray(pixels);
   } else {
     pixels.kind = DecodedPixels::Kind::RGBX;
   }

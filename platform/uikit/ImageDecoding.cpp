@@ -50,6 +50,14 @@ std::optional<PixelSize> readPixelSize(const NSData& data, ImageFormat format, s
   return std::nullopt;
 }
 
+void narrowToGray(DecodedPixels& pixels) {
+  PixelBytes gray;
+  gray.resizeForOverwrite(pixels.width * pixels.height);
+  for (size_t i = 0; i < gray.size(); ++i) gray.data()[i] = pixels.bytes.data()[4 * i];
+  pixels.bytes = std::move(gray);
+  pixels.kind = DecodedPixels::Kind::Gray;
+}
+
 CGImageRef decodeBitmap(const NSData& data, ImageFormat format, const NSDataPtr& iccProfile,
                         size_t maxPixels) {
   std::optional<DecodedPixels> pixels;

@@ -91,3 +91,5 @@ inline std::optional<PixelSize> sizeWithinLimit(uint64_t width, uint64_t height,
   return PixelSize{static_cast<size_t>(width), static_cast<size_t>(height)};
 }
 void premultiplyRGBA(std::span<uint8_t> rgba);
+// RGBX pixels whose three colours are equal, as one gray byte a pixel.
+void narrowToGray(DecodedPixels& pixels);

@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/foundation/NSData.h"
 #include "platform/graphics/CGImage.h"
+#include "platform/uikit/UIImage.h"
 
 // Every row's pixel bytes, back to back, without row padding; empty for no
 // bitmap.
@@ -18,4 +22,15 @@ inline std::vector<uint8_t> bitmapBytes(const CGImageRef& bitmap) {
     bytes.insert(bytes.end(), first, first + rowBytes);
   }
   return bytes;
+}
+
+// Makes an image of `data` and expects its bitmap to have `alpha` and, row
+// after row, exactly the bytes `expected`.
+inline void expectDecodedBitmap(const NSDataPtr& data, CGImageAlphaInfo alpha, const std::vector<uint8_t>& expected) {
+  const UIImagePtr image = UIImage::imageWithData(data);
+  ASSERT_NE(image, nullptr);
+  const CGImageRef bitmap = image->CGImage();
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(CGImageGetAlphaInfo(bitmap), alpha);
+  EXPECT_EQ(bitmapBytes(bitmap), expected);
 }

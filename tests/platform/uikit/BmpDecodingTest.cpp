@@ -104,13 +104,11 @@ TEST(BmpDecodingTest, EveryLayoutAndMaskGivesThePictureAsShown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const UIImagePtr image = UIImage::imageWithData(fixtures::bmp(c.picture));
+    const NSDataPtr data = fixtures::bmp(c.picture);
+    const UIImagePtr image = UIImage::imageWithData(data);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->size(), CGSizeMake(2, 2));
-    const CGImageRef bitmap = image->CGImage();
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(CGImageGetAlphaInfo(bitmap), c.alpha);
-    EXPECT_EQ(bitmapBytes(bitmap), c.expected);
+    expectDecodedBitmap(data, c.alpha, c.expected);
   }
 }
 
@@ -140,12 +138,7 @@ TEST(BmpDecodingTest, RunLengthsFillTheirPixelsAndLeaveSkippedOnesTransparent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const UIImagePtr image = UIImage::imageWithData(fixtures::bmp(c.picture));
-    ASSERT_NE(image, nullptr);
-    const CGImageRef bitmap = image->CGImage();
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(CGImageGetAlphaInfo(bitmap), c.alpha);
-    EXPECT_EQ(bitmapBytes(bitmap), c.expected);
+    expectDecodedBitmap(fixtures::bmp(c.picture), c.alpha, c.expected);
   }
 }
 

@@ -54,12 +54,7 @@ struct Case {
 
 void expectDecodesTo(const Case& c) {
   SCOPED_TRACE(c.name);
-  const UIImagePtr image = UIImage::imageWithData(fixtures::tiff(c.picture));
-  ASSERT_NE(image, nullptr);
-  const CGImageRef bitmap = image->CGImage();
-  ASSERT_NE(bitmap, nullptr);
-  EXPECT_EQ(CGImageGetAlphaInfo(bitmap), c.alpha);
-  EXPECT_EQ(bitmapBytes(bitmap), c.expected);
+  expectDecodedBitmap(fixtures::tiff(c.picture), c.alpha, c.expected);
 }
 
 }  // namespace
