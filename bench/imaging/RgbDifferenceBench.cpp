@@ -13,9 +13,11 @@
 // Per-pair time is the wall time of a run over the pairs one thread sums:
 // what a pair costs while every other core streams pairs of its own. The
 // figure is the median of --repeats runs (default 5) after one unmeasured
-// run. "on cpu" is the share of that wall time the threads were running:
-// well below 100 % means other processes took the cores and the figures
-// mean little. The batched sums are checked against the single-pair ones.
+// run of each way; single-pair and batched runs alternate, so that load
+// from elsewhere weighs on both alike. "on cpu" is the share of the wall
+// time the threads were running: well below 100 % means other processes
+// took the cores and the figures mean little. The batched sums are checked
+// against the single-pair ones.
 //
 // Usage: rgb_difference_bench [--threads N] [--repeats N]
 //   --threads N   threads of the all-core run (default: every core)
@@ -25,10 +27,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <span>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -166,12 +166,8 @@ class Crew {
   bool stopping_ = false;
 };
 
-// The run of median wall time.
-Crew::Timing medianRun(Crew& crew, size_t k, Way way, int repeats, std::vector<uint64_t>& totals) {
-  crew.run(k, way, totals);
-  std::vector<Crew::Timing> runs;
-  for (int i = 0; i < repeats; ++i) runs.push_back(crew.run(k, way, totals));
-  const auto middle = runs.begin() + repeats / 2;
+Crew::Timing median(std::vector<Crew::Timing> runs) {
+  const auto middle = runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2);
   std::nth_element(runs.begin(), middle, runs.end(),
                    [](const Crew::Timing& a, const Crew::Timing& b) { return a.wallSeconds < b.wallSeconds; });
   return *middle;
@@ -185,8 +181,15 @@ bool measure(size_t threads, int repeats) {
   Crew crew(threads);
   for (const size_t k : kBatchSizes) {
     std::vector<uint64_t> singleTotals, batchedTotals;
-    const Crew::Timing single = medianRun(crew, k, Way::SinglePairs, repeats, singleTotals);
-    const Crew::Timing batched = medianRun(crew, k, Way::Batched, repeats, batchedTotals);
+    crew.run(k, Way::SinglePairs, singleTotals);
+    crew.run(k, Way::Batched, batchedTotals);
+    std::vector<Crew::Timing> singleRuns, batchedRuns;
+    for (int i = 0; i < repeats; ++i) {
+      singleRuns.push_back(crew.run(k, Way::SinglePairs, singleTotals));
+      batchedRuns.push_back(crew.run(k, Way::Batched, batchedTotals));
+    }
+    const Crew::Timing single = median(singleRuns);
+    const Crew::Timing batched = median(batchedRuns);
     if (singleTotals != batchedTotals) {
       std::fprintf(stderr, "k = %zu: the batched sums differ from the single-pair ones\n", k);
       return false;
