@@ -1,5 +1,7 @@
 #include "platform/photos/FileBytesArena.h"
 
+#include <new>
+
 #include "platform/foundation/HugePageMapping.h"
 #include "platform/foundation/SanitizerBuild.h"
 
@@ -31,7 +33,9 @@ FileBytesArena& FileBytesArena::shared() {
 FileBytesArena::Block FileBytesArena::allocate(size_t bytes) {
   if (bytes == 0) return {};
   if (kSanitizerBuild) {
-    std::shared_ptr<uint8_t[]> storage(new uint8_t[bytes]);
+    constexpr std::align_val_t alignment{kBlockAlignment};
+    std::shared_ptr<uint8_t> storage(new (alignment) uint8_t[bytes],
+                                     [](uint8_t* block) { operator delete[](block, alignment); });
     return {storage.get(), storage};
   }
   if (bytes > kLargestSharedBlock) {

@@ -12,8 +12,8 @@
 // share a mapping gets one of its own. Sanitizer builds take every block
 // from the heap, so that the sanitizer watches each one.
 //
-// Thread-safe. Blocks are never written through the arena again: a block's
-// bytes are its taker's.
+// Blocks start on 64-byte boundaries. Thread-safe. Blocks are never written
+// through the arena again: a block's bytes are its taker's.
 #pragma once
 
 #include <cstddef>
