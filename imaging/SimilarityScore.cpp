@@ -14,20 +14,20 @@
 namespace {
 
 // The colour rows of `image` as its RGB matrix would hold them: the bitmap's
-// own where drawing is a straight copy, else a drawing held by `drawing`.
-RgbRows colourRows(const UIImage& image, const CGImage& bitmap, cv::Size shape, ScorePath path,
+// own where drawing is a straight copy (`straight`), else a whole drawing
+// held by `drawing`.
+RgbRows colourRows(const UIImage& image, const std::optional<RgbRows>& straight, cv::Size shape,
                    PooledDrawing& drawing) {
-  if (path == ScorePath::ReadBitmapsWherePossible) {
-    if (const auto rows = straightCopyRows(image, bitmap)) return *rows;
-  }
+  if (straight) return *straight;
   // The RGB conversion would only drop the fourth byte, which the sum skips.
   cv::Mat& matrix = drawing.take(shape);
   drawCVMat(image, matrix);
   return RgbRows{matrix.data, matrix.step[0], matrix.elemSize()};
 }
 
-// A band of a drawing takes about this much, so that the two bands of a
-// pair stay in the processor's cache between drawing and summing.
+// A band of a drawing takes about this much: small beside a whole drawing,
+// and large enough that what each band costs apart from its rows (the
+// resize's set-up, the rows resized twice at its edges) stays small.
 constexpr size_t kBandBytes = size_t{4} << 20;
 
 // The sum of a pair of which at least one is drawn, a band of rows at a
@@ -90,17 +90,20 @@ NSNumber similarityScore(const UIImagePtr& first, const UIImagePtr& second, Scor
   const cv::Size shape = CVMatSize(*first);
   if (shape.empty() || shape != CVMatSize(*second)) return CVWrapper::sizeMismatchScore();
 
-  if (path == ScorePath::ReadBitmapsWherePossible) {
-    const std::optional<RgbRows> firstStraight = straightCopyRows(*first, *firstBitmap);
-    const std::optional<RgbRows> secondStraight = straightCopyRows(*second, *secondBitmap);
-    if (firstStraight && secondStraight) return scoreOfSum(pictureSum(*firstStraight, *secondStraight, shape), shape);
+  // The reference path draws every picture whole.
+  const bool readBitmaps = path == ScorePath::ReadBitmapsWherePossible;
+  const std::optional<RgbRows> firstStraight = readBitmaps ? straightCopyRows(*first, *firstBitmap) : std::nullopt;
+  const std::optional<RgbRows> secondStraight =
+      readBitmaps ? straightCopyRows(*second, *secondBitmap) : std::nullopt;
+  if (firstStraight && secondStraight) return scoreOfSum(pictureSum(*firstStraight, *secondStraight, shape), shape);
+  if (readBitmaps) {
     if (const auto sum = bandedSum(*first, firstStraight, *second, secondStraight, shape)) {
       return scoreOfSum(*sum, shape);
     }
   }
   PooledDrawing firstDrawing, secondDrawing;
-  const RgbRows firstRows = colourRows(*first, *firstBitmap, shape, path, firstDrawing);
-  const RgbRows secondRows = colourRows(*second, *secondBitmap, shape, path, secondDrawing);
+  const RgbRows firstRows = colourRows(*first, firstStraight, shape, firstDrawing);
+  const RgbRows secondRows = colourRows(*second, secondStraight, shape, secondDrawing);
   return scoreOfSum(pictureSum(firstRows, secondRows, shape), shape);
 }
 

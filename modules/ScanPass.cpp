@@ -97,8 +97,6 @@ ScanPass::ScanPass(const std::vector<LoadedImageEntry>& entries, NSCalendarPtr c
       scoring_(std::move(scoring)),
       workingSet_(workingSet),
       threads_(parallelism == Parallelism::SharedQueue ? dispatch_get_global_queue().width() + 1 : 1),
-      // Every thread of the pass may decode one photo ahead while it waits.
-      decodeAhead_(parallelism == Parallelism::SharedQueue ? threads_ : 0),
       dateOrder_(dateOrderOf(entries)) {}
 
 ScanPass::DateOrder ScanPass::dateOrderOf(const std::vector<LoadedImageEntry>& entries) {
@@ -197,8 +195,10 @@ size_t ScanPass::collectInWindow(size_t outer, size_t from, size_t count, std::v
 
 std::vector<NSNumber> ScanPass::scoreBatch(size_t outer, const std::vector<size_t>& batch) const {
   if (workingSet_) {
-    workingSet_->need(outer, decodeAhead_);
-    for (size_t inner : batch) workingSet_->need(inner, decodeAhead_);
+    // A thread that waits for a decode may decode one photo ahead for every
+    // thread of the pass (a lone thread never waits).
+    workingSet_->need(outer, threads_);
+    for (size_t inner : batch) workingSet_->need(inner, threads_);
   }
   const UIImagePtr& first = entries_[outer].image;
   std::vector<UIImagePtr> seconds;

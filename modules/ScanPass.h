@@ -153,7 +153,6 @@ class ScanPass {
   const Parallelism parallelism_;
   const Scoring scoring_;
   ScanWorkingSet* const workingSet_;
-  const size_t threads_;      // comparing at once: the queue's and the caller
-  const size_t decodeAhead_;  // photos a waiting thread may decode ahead
+  const size_t threads_;  // comparing at once: the queue's and the caller
   const DateOrder dateOrder_;
 };
